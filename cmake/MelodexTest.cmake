@@ -1,0 +1,18 @@
+# melodex_add_test(NAME SOURCES ... LIBS ... [GUI])
+# GUI tests run on Qt's offscreen platform; every test gets its own runtime
+# and configuration directories so nothing leaks into the user's home.
+function(melodex_add_test name)
+    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND}
+        -DTEST_BINARY=$<TARGET_FILE:${name}>
+        -DTEST_HOME=${CMAKE_BINARY_DIR}/test-home/${name}
+        -P ${PROJECT_SOURCE_DIR}/cmake/RunTest.cmake)
+    set(env "QTWEBENGINE_DISABLE_SANDBOX=1")
+    if(ARG_GUI)
+        list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    endif()
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+endfunction()

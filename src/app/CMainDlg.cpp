@@ -1,0 +1,459 @@
+#include "CMainDlg.h"
+
+#include "CAboutDlg.h"
+#include "CCoolTabCtrl.h"
+#include "MainLayout.h"
+#include "ProcessExit.h"
+#include "ResourceIcons.h"
+#include "ResourceIds.h"
+#include "StringTable.h"
+#include "WebViewPlaceholder.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace Res;
+
+const QString CMainDlg::kRingUrl = QStringLiteral("https://ring.melodex.example.org/");
+
+namespace {
+
+// The dialog template's size in pixels.
+constexpr QSize kTemplateSize(756, 500);
+constexpr QSize kMinimumSize(560, 420);
+
+// Controls that keep their template positions.
+constexpr QRect kPromptRect(5, 10, 400, 16);
+constexpr QRect kTypeLabelRect(5, 58, 80, 18);
+
+struct FileTypeRadio {
+    int id;
+    const char* text;
+    QRect rect;
+};
+// In the order of the file types 0..5.
+constexpr FileTypeRadio kFileTypeRadios[] = {
+    {IDC_TYPE_MP3, "mp3", QRect(88, 58, 50, 18)},
+    {IDC_TYPE_RM, "rm", QRect(140, 58, 44, 18)},
+    {IDC_TYPE_WMA, "wma", QRect(186, 58, 52, 18)},
+    {IDC_TYPE_LYRICS, "歌词", QRect(240, 58, 56, 18)},
+    {IDC_TYPE_ALL, "全部音乐", QRect(298, 58, 84, 18)},
+    {IDC_TYPE_RING, "彩铃", QRect(384, 58, 56, 18)},
+};
+
+const QColor kBackground(207, 228, 253);
+
+// ASCII and full-width spaces do not make a keyword.
+bool HasKeyword(const QString& text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar ch) { return ch != u' ' && ch != u'\u3000'; });
+}
+
+void Place(QWidget* widget, const QRect& rect) {
+    widget->setGeometry(rect.x(), rect.y(), std::max(0, rect.width()),
+                        std::max(0, rect.height()));
+}
+
+bool HasSelection(const QTreeWidget* list) {
+    return !list->selectedItems().isEmpty();
+}
+
+} // namespace
+
+CMainDlg::CMainDlg(const ProgramLocations& locations, QWidget* parent)
+    : QDialog(parent), m_locations(locations), m_endProcess(EndProcess),
+      m_strRingUrl(kRingUrl) {
+    setObjectName(QString::number(IDD_MAIN));
+    setWindowTitle(QStringLiteral("Melodex4.3"));
+    setWindowIcon(ResourceIcons::icon(IDR_MAINFRAME));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(false);
+    setMouseTracking(true);
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, kBackground);
+    setPalette(background);
+    setMinimumSize(kMinimumSize);
+    resize(kTemplateSize);
+
+    CreateRunTimeChildren();
+    CreateTemplateControls();
+    BuildCommandMap();
+    InitDialog();
+}
+
+CMainDlg::~CMainDlg() = default;
+
+template <class T> T* CMainDlg::Control(int id) const {
+    return findChild<T*>(QString::number(id));
+}
+
+QWidget* CMainDlg::WebView() const {
+    return m_wndWebBrowser;
+}
+
+int CMainDlg::ActiveTab() const {
+    return m_tab->GetActivePage();
+}
+
+void CMainDlg::CreateRunTimeChildren() {
+    m_trayIcon.Create(this, LoadResString(IDS_PRODUCT_NAME), ResourceIcons::icon(IDR_MAINFRAME),
+                      IDC_TRAY_ICON);
+    m_trayIcon.SetIcon(IDR_MAINFRAME);
+
+    // The player strip; the player fills it.
+    m_player = new QWidget(this);
+    m_player->setObjectName(QString::number(IDC_PLAYER));
+    m_player->setWindowTitle(QStringLiteral("PlayMusic"));
+
+    m_wndWebBrowser = new WebViewPlaceholder(this);
+    m_wndWebBrowser->setObjectName(QString::number(IDC_WEB_BROWSER));
+    m_wndWebBrowser->hide();
+
+    m_tab = new CCoolTabCtrl(this, IDC_TAB);
+    m_tab->setGeometry(QRect(QPoint(20, 50), QPoint(219, 499)));
+    m_chartTree = AddTree(IDC_CHART_TREE);
+    m_libraryTree = AddTree(IDC_LIBRARY_TREE);
+    m_tab->AddPage(m_chartTree, LoadResString(IDS_TAB_SEARCH_MUSIC), IDI_DOWNLOAD);
+    m_tab->AddPage(m_libraryTree, LoadResString(IDS_TAB_LOCAL_MUSIC), IDI_LOCAL_MUSIC);
+    m_tab->Refresh();
+    connect(m_tab, &CCoolTabCtrl::activePageChanged, this, &CMainDlg::OnTabChanged);
+}
+
+QTreeWidget* CMainDlg::AddTree(int id) {
+    auto* tree = new QTreeWidget(this);
+    tree->setObjectName(QString::number(id));
+    tree->setHeaderHidden(true);
+    tree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    tree->setIconSize(QSize(16, 16));
+    return tree;
+}
+
+QTreeWidget* CMainDlg::AddReportList(int id) {
+    auto* list = new QTreeWidget(this);
+    list->setObjectName(QString::number(id));
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setAllColumnsShowFocus(true);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->header()->setSectionsMovable(false);
+    return list;
+}
+
+QPushButton* CMainDlg::AddCommandButton(int id, const QString& text, int iconId) {
+    auto* button = new QPushButton(text, this);
+    button->setObjectName(QString::number(id));
+    button->setAutoDefault(false);
+    if (iconId != 0)
+        button->setIcon(ResourceIcons::icon(iconId));
+    connect(button, &QPushButton::clicked, this, [this, id] { OnCommand(id); });
+    return button;
+}
+
+void CMainDlg::CreateTemplateControls() {
+    auto* prompt = new QLabel(QStringLiteral("请输入要搜索的关键词，然后点击搜索按钮。"), this);
+    prompt->setGeometry(kPromptRect);
+
+    m_keywordBox = new QComboBox(this);
+    m_keywordBox->setObjectName(QString::number(IDC_KEYWORD));
+    m_keywordBox->setEditable(true);
+    m_keywordBox->setInsertPolicy(QComboBox::NoInsert);
+    connect(m_keywordBox, &QComboBox::activated, this, [this] { OnCommand(IDC_KEYWORD); });
+
+    m_statusLine = new QLineEdit(this);
+    m_statusLine->setObjectName(QString::number(IDC_STATUS));
+    m_statusLine->setReadOnly(true);
+    m_statusLine->setAlignment(Qt::AlignRight);
+    m_statusLine->setFrame(false);
+
+    m_typeLabel = new QLabel(this);
+    m_typeLabel->setObjectName(QString::number(IDC_TYPE_LABEL));
+    m_typeLabel->setGeometry(kTypeLabelRect);
+    CreateFileTypeRadios();
+
+    m_editInfoCheck = new QCheckBox(QStringLiteral("修改音乐文件信息"), this);
+    m_editInfoCheck->setObjectName(QString::number(IDC_EDIT_INFO));
+    m_editInfoCheck->hide();
+    connect(m_editInfoCheck, &QCheckBox::clicked, this, [this] { OnCommand(IDC_EDIT_INFO); });
+
+    AddCommandButton(IDC_SEARCH, QStringLiteral("搜索"), IDI_SEARCH);
+    AddCommandButton(IDC_MORE, QStringLiteral("更多"), IDI_MORE)->setEnabled(false);
+    AddCommandButton(IDC_DOWNLOAD, QStringLiteral("下载"), IDI_DOWNLOAD);
+    AddCommandButton(IDC_AUDITION, QStringLiteral("试听"), IDI_AUDITION);
+    AddCommandButton(IDC_WEB_VIEW, LoadResString(IDS_WEB_VIEW_ENTER), IDI_WEB);
+    AddCommandButton(IDC_SETTINGS, QStringLiteral("设置"), IDI_SETTINGS);
+    AddCommandButton(IDC_HELP, QStringLiteral("帮助"), IDI_HELP);
+    AddCommandButton(IDC_STOP, QStringLiteral("停止"), IDI_STOP);
+    AddCommandButton(IDC_ABOUT, QStringLiteral("关于"), IDI_ABOUT);
+    AddCommandButton(IDC_EXIT, QStringLiteral("退出"), IDI_EXIT);
+    AddCommandButton(IDC_PLAYER_OPEN, QStringLiteral("打开"), IDI_OPEN);
+    AddCommandButton(IDC_PLAYER_ADD, QStringLiteral("加入播放"), IDI_ADD_PLAY);
+    AddCommandButton(IDC_PLAYER_LOOP, QStringLiteral("循环"), IDI_LOOP);
+    AddCommandButton(IDC_PLAYER_STOP, QStringLiteral("停止"), IDI_STOP);
+    // OK and Cancel stand for Enter and Escape; Button1 has no function.
+    AddCommandButton(IDOK, QStringLiteral("OK"), 0)->hide();
+    AddCommandButton(IDCANCEL, QStringLiteral("Cancel"), 0)->hide();
+    AddCommandButton(IDC_BUTTON1, QStringLiteral("Button1"), 0)->hide();
+
+    m_resultList = AddReportList(IDC_RESULT_LIST);
+    m_downloadList = AddReportList(IDC_DOWNLOAD_LIST);
+    m_libraryList = AddReportList(IDC_LIBRARY_LIST);
+    m_playList = AddReportList(IDC_PLAY_LIST);
+    for (QTreeWidget* list : {m_resultList, m_downloadList, m_libraryList, m_playList})
+        connect(list, &QTreeWidget::itemDoubleClicked, this,
+                [this, list] { OnCommand(list->objectName().toInt()); });
+
+    // Shows where a dragged splitter bar is.
+    m_dragFeedback = new QWidget(this);
+    m_dragFeedback->setAutoFillBackground(true);
+    QPalette feedback = m_dragFeedback->palette();
+    feedback.setColor(QPalette::Window, QColor(90, 90, 90));
+    m_dragFeedback->setPalette(feedback);
+    m_dragFeedback->hide();
+}
+
+void CMainDlg::CreateFileTypeRadios() {
+    m_fileTypes = new QButtonGroup(this);
+    int type = 0;
+    for (const FileTypeRadio& radio : kFileTypeRadios) {
+        auto* button = new QRadioButton(QString::fromUtf8(radio.text), this);
+        button->setObjectName(QString::number(radio.id));
+        button->setGeometry(radio.rect);
+        m_fileTypes->addButton(button, type++);
+    }
+    connect(m_fileTypes, &QButtonGroup::idClicked, this, &CMainDlg::OnFileTypeChanged);
+}
+
+void CMainDlg::BuildCommandMap() {
+    m_commandMap = {
+        {IDCANCEL, &CMainDlg::reject},
+        {IDC_HELP, &CMainDlg::OnHelp},
+        {IDC_ABOUT, &CMainDlg::OnAbout},
+        {IDM_ABOUTBOX, &CMainDlg::OnAbout},
+        {IDC_WEB_VIEW, &CMainDlg::OnWebViewToggle},
+        {IDC_EXIT, &CMainDlg::ShutdownSequence},
+    };
+}
+
+void CMainDlg::InitDialog() {
+    m_statusLine->clear();
+    m_timer.start(kMainTimerPeriodMs, this);
+    m_fileTypes->button(m_nFileType)->setChecked(true);
+    m_splitters.reset(rect());
+    LayoutControls();
+}
+
+void CMainDlg::OnCommand(int id) {
+    // Enter is the search command, as the search button is.
+    if (id == IDOK)
+        id = IDC_SEARCH;
+    emit commandRouted(id);
+    if (const Handler handler = m_commandMap.value(id))
+        (this->*handler)();
+}
+
+void CMainDlg::LayoutControls() {
+    const MainLayout::Client client = MainLayout::Client::fromRect(rect());
+    const int workBottom = MainLayout::workBottom(client);
+    m_splitters.setExtents(client.top + 81, workBottom, MainLayout::listsRight(client));
+    const MainLayout layout =
+        MainLayout::compute(client, m_splitters.splitX(), m_splitters.splitY());
+
+    Place(m_player, layout.player);
+    const QRect keyword = layout.keywordBox;
+    Place(m_keywordBox, QRect(keyword.topLeft(),
+                              QSize(keyword.width(), m_keywordBox->sizeHint().height())));
+    Place(m_tab, layout.tab);
+    Place(m_resultList, layout.upperList);
+    Place(m_libraryList, layout.upperList);
+    Place(m_downloadList, layout.lowerList);
+    Place(m_playList, layout.lowerList);
+    Place(m_editInfoCheck, layout.editInfoCheck);
+    Place(m_statusLine, layout.statusLine);
+    const std::pair<int, QRect> buttons[] = {
+        {IDC_SEARCH, layout.searchButton},       {IDC_MORE, layout.moreButton},
+        {IDC_PLAYER_ADD, layout.moreButton},     {IDC_DOWNLOAD, layout.downloadButton},
+        {IDC_PLAYER_OPEN, layout.downloadButton}, {IDC_AUDITION, layout.auditionButton},
+        {IDC_PLAYER_LOOP, layout.auditionButton}, {IDC_WEB_VIEW, layout.webViewButton},
+        {IDC_SETTINGS, layout.settingsButton},   {IDC_HELP, layout.helpButton},
+        {IDC_STOP, layout.stopButton},           {IDC_PLAYER_STOP, layout.stopButton},
+        {IDC_ABOUT, layout.aboutButton},         {IDC_EXIT, layout.exitButton},
+    };
+    for (const auto& [id, geometry] : buttons)
+        Place(Control<QWidget>(id), geometry);
+
+    const bool searchTab = ActiveTab() == 0;
+    m_typeLabel->setText(searchTab ? QStringLiteral("搜索文件类型") : LoadResString(IDS_LOCAL_SEARCH));
+    for (QAbstractButton* radio : m_fileTypes->buttons())
+        radio->setVisible(searchTab);
+    for (const int id : {IDC_DOWNLOAD, IDC_STOP, IDC_AUDITION, IDC_MORE})
+        Control<QWidget>(id)->setVisible(searchTab);
+    for (const int id : {IDC_PLAYER_OPEN, IDC_PLAYER_ADD, IDC_PLAYER_LOOP})
+        Control<QWidget>(id)->setVisible(!searchTab);
+    m_editInfoCheck->setVisible(!searchTab);
+    m_libraryList->setVisible(!searchTab);
+    m_playList->setVisible(!searchTab);
+    const bool webView = searchTab && m_bWebView;
+    m_resultList->setVisible(searchTab && !m_bWebView);
+    m_downloadList->setVisible(searchTab && !m_bWebView);
+    if (webView)
+        Place(m_wndWebBrowser, layout.webView);
+    m_wndWebBrowser->setVisible(webView);
+}
+
+void CMainDlg::UpdateCommandStates() {
+    Control<QWidget>(IDC_DOWNLOAD)->setEnabled(HasSelection(m_resultList));
+    Control<QWidget>(IDC_AUDITION)->setEnabled(HasSelection(m_resultList) ||
+                                               HasSelection(m_downloadList));
+    Control<QWidget>(IDC_STOP)->setEnabled(HasSelection(m_downloadList));
+    Control<QWidget>(IDC_PLAYER_STOP)->setEnabled(m_playList->topLevelItemCount() > 0);
+    Control<QWidget>(IDC_PLAYER_ADD)->setEnabled(HasSelection(m_libraryList));
+    Control<QWidget>(IDC_SEARCH)->setEnabled(HasKeyword(m_keywordBox->currentText()));
+}
+
+void CMainDlg::OnTimer() {
+    UpdateCommandStates();
+}
+
+void CMainDlg::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == m_timer.timerId())
+        OnTimer();
+    else
+        QDialog::timerEvent(event);
+}
+
+void CMainDlg::OnTabChanged() {
+    LayoutControls();
+}
+
+void CMainDlg::OnFileTypeChanged() {
+    m_nFileType = m_fileTypes->checkedId();
+    emit commandRouted(kFileTypeRadios[m_nFileType].id);
+}
+
+void CMainDlg::OnHelp() {
+    // A desktop without a browser simply shows nothing, as a failed start would.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(m_locations.programFile("help.html")));
+}
+
+void CMainDlg::OnAbout() {
+    CAboutDlg about(this);
+    about.exec();
+}
+
+void CMainDlg::OnWebViewToggle() {
+    m_bWebView = !m_bWebView;
+    if (m_bWebView) {
+        if (m_nWebPage != 1)
+            m_wndWebBrowser->Navigate(QUrl(m_strRingUrl));
+        m_nWebPage = 1;
+        Control<QPushButton>(IDC_WEB_VIEW)->setText(LoadResString(IDS_WEB_VIEW_LEAVE));
+        showMaximized();
+    } else {
+        Control<QPushButton>(IDC_WEB_VIEW)->setText(LoadResString(IDS_WEB_VIEW_ENTER));
+    }
+    LayoutControls();
+}
+
+void CMainDlg::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || event->modifiers() & ~Qt::KeypadModifier) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    // Enter presses the focused command button, or else searches.
+    if (auto* focused = qobject_cast<QPushButton*>(focusWidget()); focused && focused->isVisible())
+        focused->click();
+    else
+        OnCommand(IDOK);
+}
+
+void CMainDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    LayoutControls();
+}
+
+void CMainDlg::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    if (!m_splitters.isDragging()) {
+        m_splitters.hover(pos);
+        setCursor(ResourceIcons::cursor(m_splitters.currentBar() == MainSplitters::Horizontal
+                                            ? IDC_CURSOR_HSPLIT
+                                        : m_splitters.currentBar() == MainSplitters::Vertical
+                                            ? IDC_CURSOR_VSPLIT
+                                            : 0));
+        return;
+    }
+    m_splitters.dragTo(pos);
+    m_dragFeedback->setGeometry(m_splitters.dragRect());
+}
+
+void CMainDlg::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        m_splitters.hover(event->position().toPoint());
+        if (m_splitters.beginDrag(event->position().toPoint())) {
+            m_dragFeedback->setGeometry(m_splitters.dragRect());
+            m_dragFeedback->raise();
+            m_dragFeedback->show();
+            return;
+        }
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void CMainDlg::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && m_splitters.endDrag()) {
+        m_dragFeedback->hide();
+        LayoutControls();
+        update();
+        return;
+    }
+    QDialog::mouseReleaseEvent(event);
+}
+
+void CMainDlg::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    // Minimised, the window lives on in the tray; without a tray it could not
+    // be brought back, so it minimises as usual.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_trayIcon.IsEnabled()) {
+        QTimer::singleShot(0, this, [this] {
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            hide();
+        });
+    }
+}
+
+void CMainDlg::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    ShutdownSequence();
+}
+
+void CMainDlg::reject() {
+    ShutdownSequence();
+}
+
+void CMainDlg::SaveDownloadList() {
+    // The download list issue writes Download.dat here.
+}
+
+void CMainDlg::ShutdownSequence() {
+    if (m_bShuttingDown)
+        return;
+    m_bShuttingDown = true;
+    m_timer.stop();
+    m_trayIcon.RemoveIcon();
+    SaveDownloadList();
+    m_endProcess(0);
+}

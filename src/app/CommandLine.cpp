@@ -1,0 +1,79 @@
+#include "CommandLine.h"
+
+#include <QCommandLineParser>
+
+namespace {
+
+const QCommandLineOption& dataDirOption() {
+    static const QCommandLineOption option(
+        QStringLiteral("data-dir"),
+        QStringLiteral("Keep settings, library and download list in DIR."), QStringLiteral("DIR"));
+    return option;
+}
+
+void describeOptions(QCommandLineParser& parser) {
+    // "-RegServer" is one word, as on the system these switches come from.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(
+        QStringLiteral("Melodex: search, download, audition and catalogue music."));
+    parser.addOption(dataDirOption());
+    parser.addHelpOption();
+    parser.addVersionOption();
+}
+
+bool isOneOf(QStringView name, std::initializer_list<QStringView> names) {
+    for (const QStringView candidate : names)
+        if (name.compare(candidate, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool isServerStartSwitch(const QString& argument) {
+    if (argument.size() < 2 || (argument[0] != '-' && argument[0] != '/'))
+        return false;
+    return isOneOf(QStringView(argument).mid(1), {u"Embedding", u"Automation"});
+}
+
+} // namespace
+
+CommandLine::Registration CommandLine::findRegistrationSwitch(const QString& commandLine) {
+    for (qsizetype i = 0; i < commandLine.size(); ++i) {
+        if (commandLine[i] != '-' && commandLine[i] != '/')
+            continue;
+        const QStringView rest = QStringView(commandLine).mid(i + 1);
+        if (rest.compare(u"UnregServer", Qt::CaseInsensitive) == 0)
+            return Registration::Unregister;
+        if (rest.compare(u"RegServer", Qt::CaseInsensitive) == 0)
+            return Registration::Register;
+    }
+    return Registration::None;
+}
+
+CommandLine CommandLine::parse(const QStringList& arguments) {
+    CommandLine result;
+    // The program path is left out of the scan: on this system it is full of
+    // '/' separators, and a folder named like a switch must not register anything.
+    const QStringList afterProgram = arguments.mid(1);
+    result.registration = findRegistrationSwitch(afterProgram.join(' '));
+    for (const QString& argument : afterProgram)
+        result.serverStart = result.serverStart || isServerStartSwitch(argument);
+
+    QCommandLineParser parser;
+    describeOptions(parser);
+    // Unknown switches (the Windows-style ones above among them) are not
+    // errors: the program starts as it would without them.
+    parser.parse(arguments);
+    result.dataDir = parser.value(dataDirOption());
+    result.helpRequested = parser.isSet(QStringLiteral("help"));
+    result.versionRequested = parser.isSet(QStringLiteral("version"));
+    for (const QString& name : parser.unknownOptionNames())
+        if (!isOneOf(name, {u"Embedding", u"Automation", u"RegServer", u"UnregServer"}))
+            result.unknownOptions << name;
+    return result;
+}
+
+QString CommandLine::helpText() {
+    QCommandLineParser parser;
+    describeOptions(parser);
+    return parser.helpText();
+}

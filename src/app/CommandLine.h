@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the command line asks of a start.
+struct CommandLine {
+    enum class Registration { None, Register, Unregister };
+
+    // "RegServer" or "UnregServer" after a '-' or '/', in any letter case,
+    // counts only as the very last thing on the command line.
+    Registration registration = Registration::None;
+    // "Embedding" or "Automation" as a '-' or '/' switch: a windowless server start.
+    bool serverStart = false;
+    // --data-dir DIR: keep the data files there.
+    QString dataDir;
+    bool helpRequested = false;
+    bool versionRequested = false;
+    // Options this program does not know; they are reported and ignored.
+    QStringList unknownOptions;
+
+    // arguments: as the process received them, the program path first.
+    static CommandLine parse(const QStringList& arguments);
+    static QString helpText();
+
+    static Registration findRegistrationSwitch(const QString& commandLine);
+};

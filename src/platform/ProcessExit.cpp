@@ -1,0 +1,9 @@
+#include "ProcessExit.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+void EndProcess(int status) {
+    std::fflush(nullptr);
+    ::_exit(status);
+}

@@ -1,0 +1,359 @@
+#include "CMainDlg.h"
+#include "CCoolTabCtrl.h"
+#include "MainLayout.h"
+#include "ResourceIds.h"
+#include "WebViewPlaceholder.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace Res;
+
+class TestMainDlg : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void everyControlHasItsIdAndText();
+    void controlsFollowTheLayout_data();
+    void controlsFollowTheLayout();
+    void tabsShowTheirControls();
+    void searchNeedsAKeyword_data();
+    void searchNeedsAKeyword();
+    void commandStatesFollowSelections();
+    void enterSearchesLikeTheButton();
+    void enterOnAFocusedButtonPressesIt();
+    void escapeRunsShutdownOnce();
+    void splitterDragWithTheMouse();
+    void resizeKeepsDraggedBars();
+    void webViewToggle();
+    void webViewHiddenOnLibraryTab();
+    void trayClickFlipsTheWindow_data();
+    void trayClickFlipsTheWindow();
+    void minimiseWithoutTrayMinimises();
+
+private:
+    template <class T = QWidget> T* control(int id) const {
+        return m_dlg->findChild<T*>(QString::number(id));
+    }
+    void typeKeyword(const QString& text);
+    void switchTab(int index);
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<CMainDlg> m_dlg;
+    QList<int> m_endStatuses;
+};
+
+void TestMainDlg::init() {
+    m_endStatuses.clear();
+    m_dlg = std::make_unique<CMainDlg>(
+        ProgramLocations::resolve(m_dir.filePath("melodex"), m_dir.path(), m_dir.path()));
+    m_dlg->SetProcessEnd([this](int status) { m_endStatuses << status; });
+    m_dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));
+}
+
+void TestMainDlg::cleanup() {
+    m_dlg.reset();
+}
+
+void TestMainDlg::typeKeyword(const QString& text) {
+    // Chinese text goes in as an input method commit, as a real input method sends it.
+    QLineEdit* edit = control<QComboBox>(IDC_KEYWORD)->lineEdit();
+    edit->clear();
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(edit, &event);
+}
+
+void TestMainDlg::switchTab(int index) {
+    auto* tab = control<CCoolTabCtrl>(IDC_TAB);
+    QTest::mouseClick(tab, Qt::LeftButton, {}, tab->Page(index).rcTab.center());
+    QCOMPARE(m_dlg->ActiveTab(), index);
+}
+
+void TestMainDlg::everyControlHasItsIdAndText() {
+    const QList<std::pair<int, QString>> buttons = {
+        {IDC_SEARCH, "搜索"},   {IDC_MORE, "更多"},     {IDC_DOWNLOAD, "下载"},
+        {IDC_AUDITION, "试听"}, {IDC_WEB_VIEW, "图铃"}, {IDC_SETTINGS, "设置"},
+        {IDC_HELP, "帮助"},     {IDC_STOP, "停止"},     {IDC_ABOUT, "关于"},
+        {IDC_EXIT, "退出"},     {IDC_PLAYER_OPEN, "打开"}, {IDC_PLAYER_ADD, "加入播放"},
+        {IDC_PLAYER_LOOP, "循环"}, {IDC_PLAYER_STOP, "停止"}, {IDC_TYPE_MP3, "mp3"},
+        {IDC_TYPE_RM, "rm"},    {IDC_TYPE_WMA, "wma"},  {IDC_TYPE_LYRICS, "歌词"},
+        {IDC_TYPE_ALL, "全部音乐"}, {IDC_TYPE_RING, "彩铃"}, {IDC_EDIT_INFO, "修改音乐文件信息"},
+    };
+    for (const auto& [id, text] : buttons) {
+        auto* button = control<QAbstractButton>(id);
+        QVERIFY2(button, qPrintable(QString::number(id)));
+        QCOMPARE(button->text(), text);
+    }
+    for (const int id : {IDC_KEYWORD, IDC_STATUS, IDC_TYPE_LABEL, IDC_RESULT_LIST,
+                         IDC_DOWNLOAD_LIST, IDC_LIBRARY_LIST, IDC_PLAY_LIST, IDC_CHART_TREE,
+                         IDC_LIBRARY_TREE, IDC_TAB, IDC_PLAYER, IDC_WEB_BROWSER})
+        QVERIFY2(control(id), qPrintable(QString::number(id)));
+    for (const int id : {IDOK, IDCANCEL, IDC_BUTTON1})
+        QVERIFY(control(id)->isHidden());
+    QCOMPARE(m_dlg->windowTitle(), QString("Melodex4.3"));
+    QVERIFY(!control(IDC_MORE)->isEnabled());
+    QVERIFY(control<QAbstractButton>(IDC_TYPE_MP3)->isChecked());
+    QVERIFY(control<QLineEdit>(IDC_STATUS)->isReadOnly());
+    auto* tab = control<CCoolTabCtrl>(IDC_TAB);
+    QCOMPARE(tab->PageCount(), 2);
+    QCOMPARE(tab->Page(0).strTitle, QString("搜索音乐"));
+    QCOMPARE(tab->Page(1).strTitle, QString("本地音乐"));
+    QCOMPARE(tab->Page(0).pWnd, control(IDC_CHART_TREE));
+    QCOMPARE(tab->Page(1).pWnd, control(IDC_LIBRARY_TREE));
+}
+
+void TestMainDlg::controlsFollowTheLayout_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("template") << QSize(756, 500);
+    QTest::newRow("wide") << QSize(1100, 560);
+    QTest::newRow("tall") << QSize(640, 820);
+}
+
+void TestMainDlg::controlsFollowTheLayout() {
+    QFETCH(QSize, size);
+    m_dlg->resize(size);
+    QCOMPARE(m_dlg->size(), size);
+    const MainLayout::Client client = MainLayout::Client::fromRect(m_dlg->rect());
+    const MainLayout expected = MainLayout::compute(client, m_dlg->Splitters().splitX(),
+                                                    m_dlg->Splitters().splitY());
+    QCOMPARE(control(IDC_TAB)->geometry(), expected.tab);
+    QCOMPARE(control(IDC_RESULT_LIST)->geometry(), expected.upperList);
+    QCOMPARE(control(IDC_DOWNLOAD_LIST)->geometry(), expected.lowerList);
+    QCOMPARE(control(IDC_PLAYER)->geometry(), expected.player);
+    QCOMPARE(control(IDC_STATUS)->geometry(), expected.statusLine);
+    QCOMPARE(control(IDC_SEARCH)->geometry(), expected.searchButton);
+    QCOMPARE(control(IDC_EXIT)->geometry(), expected.exitButton);
+    QCOMPARE(control(IDC_ABOUT)->geometry(), expected.aboutButton);
+    const QRect keyword = control(IDC_KEYWORD)->geometry();
+    QCOMPARE(keyword.topLeft(), expected.keywordBox.topLeft());
+    QCOMPARE(keyword.width(), expected.keywordBox.width());
+    QCOMPARE(m_dlg->Splitters().verticalBar(), expected.verticalBar);
+    QCOMPARE(m_dlg->Splitters().horizontalBar(), expected.horizontalBar);
+}
+
+void TestMainDlg::tabsShowTheirControls() {
+    const QList<int> searchOnly = {IDC_TYPE_MP3, IDC_TYPE_RING, IDC_DOWNLOAD, IDC_STOP,
+                                   IDC_AUDITION, IDC_MORE, IDC_RESULT_LIST, IDC_DOWNLOAD_LIST};
+    const QList<int> libraryOnly = {IDC_EDIT_INFO, IDC_LIBRARY_LIST, IDC_PLAY_LIST,
+                                    IDC_PLAYER_OPEN, IDC_PLAYER_ADD, IDC_PLAYER_LOOP};
+    const auto check = [&](bool searchTab) {
+        for (const int id : searchOnly)
+            QVERIFY2(control(id)->isVisible() == searchTab, qPrintable(QString::number(id)));
+        for (const int id : libraryOnly)
+            QVERIFY2(control(id)->isVisible() != searchTab, qPrintable(QString::number(id)));
+        QVERIFY(control(IDC_WEB_VIEW)->isVisible());
+        QVERIFY(control(IDC_PLAYER_STOP)->isVisible());
+        QCOMPARE(control(IDC_CHART_TREE)->isVisible(), searchTab);
+        QCOMPARE(control(IDC_LIBRARY_TREE)->isVisible(), !searchTab);
+        QCOMPARE(control<QLabel>(IDC_TYPE_LABEL)->text(),
+                 searchTab ? QString("搜索文件类型") : QString("本地搜索"));
+    };
+    check(true);
+    switchTab(1);
+    check(false);
+    switchTab(0);
+    check(true);
+}
+
+void TestMainDlg::searchNeedsAKeyword_data() {
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("ascii spaces") << "   " << false;
+    QTest::newRow("full-width spaces") << "\u3000\u3000" << false;
+    QTest::newRow("mixed spaces") << " \u3000 " << false;
+    QTest::newRow("word") << "月亮" << true;
+    QTest::newRow("word in spaces") << "\u3000a " << true;
+    QTest::newRow("tab counts") << "\t" << true;
+}
+
+void TestMainDlg::searchNeedsAKeyword() {
+    QFETCH(QString, keyword);
+    QFETCH(bool, enabled);
+    typeKeyword(keyword);
+    m_dlg->OnTimer();
+    QCOMPARE(control(IDC_SEARCH)->isEnabled(), enabled);
+}
+
+void TestMainDlg::commandStatesFollowSelections() {
+    auto* results = control<QTreeWidget>(IDC_RESULT_LIST);
+    auto* downloads = control<QTreeWidget>(IDC_DOWNLOAD_LIST);
+    auto* library = control<QTreeWidget>(IDC_LIBRARY_LIST);
+    auto* playList = control<QTreeWidget>(IDC_PLAY_LIST);
+    m_dlg->OnTimer();
+    for (const int id : {IDC_DOWNLOAD, IDC_AUDITION, IDC_STOP, IDC_PLAYER_STOP, IDC_PLAYER_ADD})
+        QVERIFY2(!control(id)->isEnabled(), qPrintable(QString::number(id)));
+
+    auto* download = new QTreeWidgetItem(downloads, {"song"});
+    download->setSelected(true);
+    m_dlg->OnTimer();
+    QVERIFY(control(IDC_AUDITION)->isEnabled());
+    QVERIFY(control(IDC_STOP)->isEnabled());
+    QVERIFY(!control(IDC_DOWNLOAD)->isEnabled());
+
+    download->setSelected(false);
+    (new QTreeWidgetItem(results, {"result"}))->setSelected(true);
+    new QTreeWidgetItem(playList, {"queued"});
+    (new QTreeWidgetItem(library, {"file"}))->setSelected(true);
+    m_dlg->OnTimer();
+    for (const int id : {IDC_DOWNLOAD, IDC_AUDITION, IDC_PLAYER_STOP, IDC_PLAYER_ADD})
+        QVERIFY2(control(id)->isEnabled(), qPrintable(QString::number(id)));
+    QVERIFY(!control(IDC_STOP)->isEnabled());
+}
+
+void TestMainDlg::enterSearchesLikeTheButton() {
+    QSignalSpy routed(m_dlg.get(), &CMainDlg::commandRouted);
+    typeKeyword("晴天");
+    control<QComboBox>(IDC_KEYWORD)->setFocus();
+    QTest::keyClick(control<QComboBox>(IDC_KEYWORD)->lineEdit(), Qt::Key_Return);
+    m_dlg->OnTimer();
+    QTest::mouseClick(control<QPushButton>(IDC_SEARCH), Qt::LeftButton);
+    QCOMPARE(routed.count(), 2);
+    QCOMPARE(routed.at(0).at(0).toInt(), int(IDC_SEARCH));
+    QCOMPARE(routed.at(1).at(0).toInt(), int(IDC_SEARCH));
+    QCOMPARE(control<QComboBox>(IDC_KEYWORD)->count(), 0);
+    QVERIFY(m_endStatuses.isEmpty());
+}
+
+void TestMainDlg::enterOnAFocusedButtonPressesIt() {
+    QSignalSpy routed(m_dlg.get(), &CMainDlg::commandRouted);
+    control(IDC_SETTINGS)->setFocus();
+    QTest::keyClick(m_dlg.get(), Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(routed.count(), 1);
+    QCOMPARE(routed.at(0).at(0).toInt(), int(IDC_SETTINGS));
+}
+
+void TestMainDlg::escapeRunsShutdownOnce() {
+    QTest::keyClick(m_dlg.get(), Qt::Key_Escape);
+    QCOMPARE(m_endStatuses, QList<int>{0});
+    m_dlg->close();
+    QTest::mouseClick(control<QPushButton>(IDC_EXIT), Qt::LeftButton);
+    QCOMPARE(m_endStatuses, QList<int>{0});
+}
+
+void TestMainDlg::splitterDragWithTheMouse() {
+    const int x = m_dlg->Splitters().splitX();
+    const QPoint grab(x + 3, 200);
+    QTest::mouseMove(m_dlg.get(), grab);
+    QCOMPARE(m_dlg->cursor().shape(), Qt::SplitHCursor);
+    QTest::mousePress(m_dlg.get(), Qt::LeftButton, {}, grab);
+    QTest::mouseMove(m_dlg.get(), QPoint(0, 200));
+    QTest::mouseRelease(m_dlg.get(), Qt::LeftButton, {}, QPoint(0, 200));
+    QCOMPARE(m_dlg->Splitters().splitX(), 20 - 3);
+    QCOMPARE(control(IDC_TAB)->width(), 20 - 3 - 5);
+    QCOMPARE(m_dlg->Splitters().horizontalBar().left(), 20 - 3 + 10);
+
+    const int y = m_dlg->Splitters().splitY();
+    const QPoint grabH(400, y + 2);
+    QTest::mouseMove(m_dlg.get(), grabH);
+    QCOMPARE(m_dlg->cursor().shape(), Qt::SplitVCursor);
+    QTest::mousePress(m_dlg.get(), Qt::LeftButton, {}, grabH);
+    QTest::mouseMove(m_dlg.get(), QPoint(400, 5000));
+    QTest::mouseRelease(m_dlg.get(), Qt::LeftButton, {}, QPoint(400, 5000));
+    const int workBottom = MainLayout::workBottom(MainLayout::Client::fromRect(m_dlg->rect()));
+    QCOMPARE(m_dlg->Splitters().splitY(), y + (workBottom - 40 - (y + 2)));
+    QCOMPARE(control(IDC_DOWNLOAD_LIST)->y(), m_dlg->Splitters().splitY() + 6);
+
+    QTest::mouseMove(m_dlg.get(), QPoint(600, 70)); // the window's own background
+    QCOMPARE(m_dlg->cursor().shape(), Qt::ArrowCursor);
+}
+
+void TestMainDlg::resizeKeepsDraggedBars() {
+    const QPoint grab(m_dlg->Splitters().splitX() + 1, 150);
+    QTest::mouseMove(m_dlg.get(), grab);
+    QTest::mousePress(m_dlg.get(), Qt::LeftButton, {}, grab);
+    QTest::mouseMove(m_dlg.get(), grab + QPoint(60, 0));
+    QTest::mouseRelease(m_dlg.get(), Qt::LeftButton, {}, grab + QPoint(60, 0));
+    const int x = m_dlg->Splitters().splitX();
+    const int y = m_dlg->Splitters().splitY();
+    m_dlg->resize(1024, 700);
+    m_dlg->resize(800, 560);
+    QCOMPARE(m_dlg->Splitters().splitX(), x);
+    QCOMPARE(m_dlg->Splitters().splitY(), y);
+    QCOMPARE(control(IDC_RESULT_LIST)->x(), x + 6);
+    QCOMPARE(control(IDC_RESULT_LIST)->width(), 800 - 97 - x - 6);
+}
+
+void TestMainDlg::webViewToggle() {
+    auto* button = control<QPushButton>(IDC_WEB_VIEW);
+    auto* view = qobject_cast<WebViewPlaceholder*>(m_dlg->WebView());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(m_dlg->IsWebView());
+    QCOMPARE(m_dlg->WebPage(), 1);
+    QCOMPARE(button->text(), QString("MP3"));
+    QCOMPARE(view->LocationURL(), QUrl(CMainDlg::kRingUrl));
+    QVERIFY(view->isVisible());
+    QVERIFY(!control(IDC_RESULT_LIST)->isVisible());
+    QVERIFY(!control(IDC_DOWNLOAD_LIST)->isVisible());
+    QVERIFY(m_dlg->isMaximized());
+    const MainLayout expected =
+        MainLayout::compute(MainLayout::Client::fromRect(m_dlg->rect()),
+                            m_dlg->Splitters().splitX(), m_dlg->Splitters().splitY());
+    QCOMPARE(view->geometry(), expected.webView);
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(!m_dlg->IsWebView());
+    QCOMPARE(button->text(), QString("图铃"));
+    QVERIFY(!view->isVisible());
+    QVERIFY(control(IDC_RESULT_LIST)->isVisible());
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(view->isVisible());
+    QCOMPARE(view->NavigationCount(), 1);
+}
+
+void TestMainDlg::webViewHiddenOnLibraryTab() {
+    QTest::mouseClick(control<QPushButton>(IDC_WEB_VIEW), Qt::LeftButton);
+    switchTab(1);
+    QVERIFY(!m_dlg->WebView()->isVisible());
+    QVERIFY(control(IDC_LIBRARY_LIST)->isVisible());
+    QVERIFY(m_dlg->IsWebView());
+    switchTab(0);
+    QVERIFY(m_dlg->WebView()->isVisible());
+    QVERIFY(!control(IDC_RESULT_LIST)->isVisible());
+}
+
+void TestMainDlg::trayClickFlipsTheWindow_data() {
+    QTest::addColumn<int>("iconId");
+    QTest::addColumn<int>("event");
+    QTest::addColumn<bool>("flips");
+    QTest::newRow("left button up") << int(IDC_TRAY_ICON) << int(CTrayIcon::LButtonUp) << true;
+    QTest::newRow("double click") << int(IDC_TRAY_ICON) << int(CTrayIcon::LButtonDblClk) << true;
+    QTest::newRow("right button up") << int(IDC_TRAY_ICON) << int(CTrayIcon::RButtonUp) << true;
+    QTest::newRow("left button down") << int(IDC_TRAY_ICON) << int(CTrayIcon::LButtonDown) << false;
+    QTest::newRow("mouse move") << int(IDC_TRAY_ICON) << int(CTrayIcon::MouseMove) << false;
+    QTest::newRow("another icon") << 106 << int(CTrayIcon::LButtonUp) << false;
+}
+
+void TestMainDlg::trayClickFlipsTheWindow() {
+    QFETCH(int, iconId);
+    QFETCH(int, event);
+    QFETCH(bool, flips);
+    CTrayIcon& tray = m_dlg->TrayIcon();
+    QCOMPARE(tray.OnTrayNotification(iconId, CTrayIcon::MouseEvent(event)), 0);
+    QCOMPARE(m_dlg->isVisible(), !flips);
+    tray.OnTrayNotification(iconId, CTrayIcon::MouseEvent(event));
+    QVERIFY(m_dlg->isVisible());
+}
+
+void TestMainDlg::minimiseWithoutTrayMinimises() {
+    QVERIFY(!m_dlg->TrayIcon().IsEnabled()); // the offscreen platform has no tray
+    m_dlg->showMinimized();
+    QTest::qWait(20);
+    QVERIFY(m_dlg->isMinimized());
+    QVERIFY(m_dlg->isVisible());
+}
+
+QTEST_MAIN(TestMainDlg)
+#include "tst_maindlg.moc"
