@@ -60,8 +60,7 @@ bool HasKeyword(const QString& text) {
 }
 
 void Place(QWidget* widget, const QRect& rect) {
-    widget->setGeometry(rect.x(), rect.y(), std::max(0, rect.width()),
-                        std::max(0, rect.height()));
+    widget->setGeometry(rect.x(), rect.y(), std::max(0, rect.width()), std::max(0, rect.height()));
 }
 
 bool HasSelection(const QTreeWidget* list) {
@@ -71,8 +70,7 @@ bool HasSelection(const QTreeWidget* list) {
 } // namespace
 
 CMainDlg::CMainDlg(const ProgramLocations& locations, QWidget* parent)
-    : QDialog(parent), m_locations(locations), m_endProcess(EndProcess),
-      m_strRingUrl(kRingUrl) {
+    : QDialog(parent), m_locations(locations), m_endProcess(EndProcess), m_strRingUrl(kRingUrl) {
     setObjectName(QString::number(IDD_MAIN));
     setWindowTitle(QStringLiteral("Melodex4.3"));
     setWindowIcon(ResourceIcons::icon(IDR_MAINFRAME));
@@ -149,6 +147,7 @@ QTreeWidget* CMainDlg::AddReportList(int id) {
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->header()->setSectionsMovable(false);
+    list->setHeaderLabels({QString()});
     return list;
 }
 
@@ -177,6 +176,9 @@ void CMainDlg::CreateTemplateControls() {
     m_statusLine->setReadOnly(true);
     m_statusLine->setAlignment(Qt::AlignRight);
     m_statusLine->setFrame(false);
+    QPalette status = m_statusLine->palette();
+    status.setColor(QPalette::Base, kBackground);
+    m_statusLine->setPalette(status);
 
     m_typeLabel = new QLabel(this);
     m_typeLabel->setObjectName(QString::number(IDC_TYPE_LABEL));
@@ -273,8 +275,8 @@ void CMainDlg::LayoutControls() {
 
     Place(m_player, layout.player);
     const QRect keyword = layout.keywordBox;
-    Place(m_keywordBox, QRect(keyword.topLeft(),
-                              QSize(keyword.width(), m_keywordBox->sizeHint().height())));
+    Place(m_keywordBox,
+          QRect(keyword.topLeft(), QSize(keyword.width(), m_keywordBox->sizeHint().height())));
     Place(m_tab, layout.tab);
     Place(m_resultList, layout.upperList);
     Place(m_libraryList, layout.upperList);
@@ -283,19 +285,27 @@ void CMainDlg::LayoutControls() {
     Place(m_editInfoCheck, layout.editInfoCheck);
     Place(m_statusLine, layout.statusLine);
     const std::pair<int, QRect> buttons[] = {
-        {IDC_SEARCH, layout.searchButton},       {IDC_MORE, layout.moreButton},
-        {IDC_PLAYER_ADD, layout.moreButton},     {IDC_DOWNLOAD, layout.downloadButton},
-        {IDC_PLAYER_OPEN, layout.downloadButton}, {IDC_AUDITION, layout.auditionButton},
-        {IDC_PLAYER_LOOP, layout.auditionButton}, {IDC_WEB_VIEW, layout.webViewButton},
-        {IDC_SETTINGS, layout.settingsButton},   {IDC_HELP, layout.helpButton},
-        {IDC_STOP, layout.stopButton},           {IDC_PLAYER_STOP, layout.stopButton},
-        {IDC_ABOUT, layout.aboutButton},         {IDC_EXIT, layout.exitButton},
+        {IDC_SEARCH, layout.searchButton},
+        {IDC_MORE, layout.moreButton},
+        {IDC_PLAYER_ADD, layout.moreButton},
+        {IDC_DOWNLOAD, layout.downloadButton},
+        {IDC_PLAYER_OPEN, layout.downloadButton},
+        {IDC_AUDITION, layout.auditionButton},
+        {IDC_PLAYER_LOOP, layout.auditionButton},
+        {IDC_WEB_VIEW, layout.webViewButton},
+        {IDC_SETTINGS, layout.settingsButton},
+        {IDC_HELP, layout.helpButton},
+        {IDC_STOP, layout.stopButton},
+        {IDC_PLAYER_STOP, layout.stopButton},
+        {IDC_ABOUT, layout.aboutButton},
+        {IDC_EXIT, layout.exitButton},
     };
     for (const auto& [id, geometry] : buttons)
         Place(Control<QWidget>(id), geometry);
 
     const bool searchTab = ActiveTab() == 0;
-    m_typeLabel->setText(searchTab ? QStringLiteral("搜索文件类型") : LoadResString(IDS_LOCAL_SEARCH));
+    m_typeLabel->setText(searchTab ? QStringLiteral("搜索文件类型")
+                                   : LoadResString(IDS_LOCAL_SEARCH));
     for (QAbstractButton* radio : m_fileTypes->buttons())
         radio->setVisible(searchTab);
     for (const int id : {IDC_DOWNLOAD, IDC_STOP, IDC_AUDITION, IDC_MORE})
@@ -315,8 +325,8 @@ void CMainDlg::LayoutControls() {
 
 void CMainDlg::UpdateCommandStates() {
     Control<QWidget>(IDC_DOWNLOAD)->setEnabled(HasSelection(m_resultList));
-    Control<QWidget>(IDC_AUDITION)->setEnabled(HasSelection(m_resultList) ||
-                                               HasSelection(m_downloadList));
+    Control<QWidget>(IDC_AUDITION)
+        ->setEnabled(HasSelection(m_resultList) || HasSelection(m_downloadList));
     Control<QWidget>(IDC_STOP)->setEnabled(HasSelection(m_downloadList));
     Control<QWidget>(IDC_PLAYER_STOP)->setEnabled(m_playList->topLevelItemCount() > 0);
     Control<QWidget>(IDC_PLAYER_ADD)->setEnabled(HasSelection(m_libraryList));
@@ -389,11 +399,10 @@ void CMainDlg::mouseMoveEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     if (!m_splitters.isDragging()) {
         m_splitters.hover(pos);
-        setCursor(ResourceIcons::cursor(m_splitters.currentBar() == MainSplitters::Horizontal
-                                            ? IDC_CURSOR_HSPLIT
-                                        : m_splitters.currentBar() == MainSplitters::Vertical
-                                            ? IDC_CURSOR_VSPLIT
-                                            : 0));
+        setCursor(ResourceIcons::cursor(
+            m_splitters.currentBar() == MainSplitters::Horizontal ? IDC_CURSOR_HSPLIT
+            : m_splitters.currentBar() == MainSplitters::Vertical ? IDC_CURSOR_VSPLIT
+                                                                  : 0));
         return;
     }
     m_splitters.dragTo(pos);

@@ -37,7 +37,9 @@ public:
     // the process. Runs once, however many ways of closing arrive.
     void ShutdownSequence();
     // How the process ends; tests replace it to keep running.
-    void SetProcessEnd(std::function<void(int)> endProcess) { m_endProcess = std::move(endProcess); }
+    void SetProcessEnd(std::function<void(int)> endProcess) {
+        m_endProcess = std::move(endProcess);
+    }
 
     void LayoutControls();
     void UpdateCommandStates();

@@ -28,7 +28,7 @@ struct MainLayout {
     QRect editInfoCheck;
     QRect statusLine;
     QRect searchButton;
-    QRect moreButton; // shared with the player's add button
+    QRect moreButton;     // shared with the player's add button
     QRect downloadButton; // shared with the player's open button
     QRect auditionButton; // shared with the player's loop button
     QRect webViewButton;

@@ -14,7 +14,8 @@ void MainSplitters::reset(const QRect& client) {
 
 void MainSplitters::setExtents(int barsTop, int workBottom, int listsRight) {
     m_vertical = QRect(m_vertical.left(), barsTop, 6, workBottom - barsTop);
-    m_horizontal = QRect(m_horizontal.left(), m_horizontal.top(), listsRight - m_horizontal.left(), 6);
+    m_horizontal =
+        QRect(m_horizontal.left(), m_horizontal.top(), listsRight - m_horizontal.left(), 6);
 }
 
 MainSplitters::Bar MainSplitters::barAt(QPoint pos) const {

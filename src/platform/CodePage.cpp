@@ -39,8 +39,8 @@ QString truncateToBytes(QStringView text, qsizetype maxBytes) {
     qsizetype used = 0;
     qsizetype pos = 0;
     while (pos < text.size()) {
-        const bool pair = text[pos].isHighSurrogate() && pos + 1 < text.size() &&
-                          text[pos + 1].isLowSurrogate();
+        const bool pair =
+            text[pos].isHighSurrogate() && pos + 1 < text.size() && text[pos + 1].isLowSurrogate();
         const char32_t codePoint =
             pair ? QChar::surrogateToUcs4(text[pos], text[pos + 1]) : text[pos].unicode();
         const qsizetype width = codePointBytes(codePoint, encoder);

@@ -29,8 +29,7 @@ ProgramLocations ProgramLocations::resolve(const QString& executablePath,
         locations.m_dataDir = locations.m_programDir;
     } else {
         locations.m_dataDir = withTrailingSlash(
-            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-            "/melodex");
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/melodex");
     }
     return locations;
 }

@@ -12,7 +12,7 @@ const QColor CCoolTabCtrl::kTabColor(207, 228, 253);
 
 namespace {
 
-constexpr int kBorder = 1;    // a single 3D frame around the page area
+constexpr int kBorder = 1; // a single 3D frame around the page area
 constexpr int kStripHeight = 23;
 constexpr int kIconSize = 16;
 
@@ -175,10 +175,12 @@ void CCoolTabCtrl::paintEvent(QPaintEvent*) {
     // The page frame: white top and left, black bottom and right.
     const QRect frame = fromEdges(2, 2, width() - 2, height() - kStripHeight);
     painter.setPen(Qt::white);
-    polyline(painter, {{frame.left(), frame.bottom()}, {frame.left(), frame.top()},
+    polyline(painter, {{frame.left(), frame.bottom()},
+                       {frame.left(), frame.top()},
                        {frame.right() + 1, frame.top()}});
     painter.setPen(Qt::black);
-    polyline(painter, {{frame.right(), frame.top()}, {frame.right(), frame.bottom()},
+    polyline(painter, {{frame.right(), frame.top()},
+                       {frame.right(), frame.bottom()},
                        {frame.left() - 1, frame.bottom()}});
     for (int i = 0; i < PageCount(); ++i)
         DrawTab(painter, m_pages[i], i == m_nActivePage);
@@ -186,8 +188,9 @@ void CCoolTabCtrl::paintEvent(QPaintEvent*) {
 
 void CCoolTabCtrl::mousePressEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
-    const auto hit = std::find_if(m_pages.begin(), m_pages.end(),
-                                  [&](const CoolTabPage& page) { return page.rcTab.contains(pos); });
+    const auto hit = std::find_if(m_pages.begin(), m_pages.end(), [&](const CoolTabPage& page) {
+        return page.rcTab.contains(pos);
+    });
     if (hit != m_pages.end())
         SetActivePage(static_cast<int>(hit - m_pages.begin()));
     QWidget::mousePressEvent(event);

@@ -12,8 +12,26 @@ namespace ResourceIcons {
 namespace {
 
 enum class Glyph {
-    Note, Magnifier, ArrowDown, Play, Stop, Info, Question, Gear, Cross, Globe, Plus, Folder,
-    Loop, Person, Disc, Tag, Chart, Clock, Tick, Header,
+    Note,
+    Magnifier,
+    ArrowDown,
+    Play,
+    Stop,
+    Info,
+    Question,
+    Gear,
+    Cross,
+    Globe,
+    Plus,
+    Folder,
+    Loop,
+    Person,
+    Disc,
+    Tag,
+    Chart,
+    Clock,
+    Tick,
+    Header,
 };
 
 struct Look {
@@ -123,8 +141,8 @@ void drawGlyph(QPainter& p, Glyph glyph) {
         break;
     case Glyph::Folder:
         p.setBrush(Qt::white);
-        p.drawPolygon(QPolygonF({QPointF(7, 11), QPointF(13, 11), QPointF(15, 13),
-                                 QPointF(25, 13), QPointF(25, 23), QPointF(7, 23)}));
+        p.drawPolygon(QPolygonF({QPointF(7, 11), QPointF(13, 11), QPointF(15, 13), QPointF(25, 13),
+                                 QPointF(25, 23), QPointF(7, 23)}));
         break;
     case Glyph::Loop:
         p.drawArc(QRectF(8, 8, 16, 16), 30 * 16, 300 * 16);
@@ -141,8 +159,8 @@ void drawGlyph(QPainter& p, Glyph glyph) {
         p.drawEllipse(QRectF(14, 14, 4, 4));
         break;
     case Glyph::Tag:
-        p.drawPolygon(QPolygonF({QPointF(8, 8), QPointF(17, 8), QPointF(25, 16),
-                                 QPointF(17, 24), QPointF(8, 16)}));
+        p.drawPolygon(QPolygonF(
+            {QPointF(8, 8), QPointF(17, 8), QPointF(25, 16), QPointF(17, 24), QPointF(8, 16)}));
         p.drawPoint(QPointF(12, 12));
         break;
     case Glyph::Chart:

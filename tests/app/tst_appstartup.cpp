@@ -51,7 +51,8 @@ QByteArray TestAppStartup::readFile(const QString& path) const {
 AppStartup TestAppStartup::startupWith(const QStringList& extraArguments) const {
     const QString program = m_programDir + "/melodex";
     const CommandLine line = CommandLine::parse(QStringList{program} + extraArguments);
-    return AppStartup(line, ProgramLocations::resolve(program, m_dataDir, m_dir->filePath("share")));
+    return AppStartup(line,
+                      ProgramLocations::resolve(program, m_dataDir, m_dir->filePath("share")));
 }
 
 void TestAppStartup::workingDatabaseComesFromTemplateOnce() {
@@ -121,7 +122,8 @@ void TestAppStartup::dataDirectoryRule() {
     QCOMPARE(overridden.programFile("FileInfo1.fif"), m_programDir + "/FileInfo1.fif");
     QCOMPARE(overridden.programFile("help.html"), share + "/help.html");
 
-    const ProgramLocations installed = ProgramLocations::resolve("/usr/bin/melodex", QString(), share);
+    const ProgramLocations installed =
+        ProgramLocations::resolve("/usr/bin/melodex", QString(), share);
     QCOMPARE(installed.dataDirectory(),
              QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/melodex/");
 }

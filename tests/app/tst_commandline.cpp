@@ -20,14 +20,16 @@ void TestCommandLine::registrationSwitch_data() {
     QTest::addColumn<Registration>("expected");
     const QString program = "/opt/melodex/melodex";
     QTest::newRow("slash") << QStringList{program, "/RegServer"} << Registration::Register;
-    QTest::newRow("dash lower case") << QStringList{program, "-regserver"} << Registration::Register;
-    QTest::newRow("unregister mixed case") << QStringList{program, "/uNrEgSeRvEr"}
-                                           << Registration::Unregister;
-    QTest::newRow("after other arguments") << QStringList{program, "--data-dir", "/tmp/x", "-RegServer"}
-                                           << Registration::Register;
-    QTest::newRow("followed by anything") << QStringList{program, "/RegServer", "x"}
-                                          << Registration::None;
-    QTest::newRow("trailing space text") << QStringList{program, "/RegServer "} << Registration::None;
+    QTest::newRow("dash lower case")
+        << QStringList{program, "-regserver"} << Registration::Register;
+    QTest::newRow("unregister mixed case")
+        << QStringList{program, "/uNrEgSeRvEr"} << Registration::Unregister;
+    QTest::newRow("after other arguments")
+        << QStringList{program, "--data-dir", "/tmp/x", "-RegServer"} << Registration::Register;
+    QTest::newRow("followed by anything")
+        << QStringList{program, "/RegServer", "x"} << Registration::None;
+    QTest::newRow("trailing space text")
+        << QStringList{program, "/RegServer "} << Registration::None;
     QTest::newRow("no separator") << QStringList{program, "RegServer"} << Registration::None;
     QTest::newRow("program path alone") << QStringList{"/tmp/RegServer"} << Registration::None;
     QTest::newRow("none") << QStringList{program} << Registration::None;

@@ -1,5 +1,5 @@
-#include "CMainDlg.h"
 #include "CCoolTabCtrl.h"
+#include "CMainDlg.h"
 #include "MainLayout.h"
 #include "ResourceIds.h"
 #include "WebViewPlaceholder.h"
@@ -82,13 +82,13 @@ void TestMainDlg::switchTab(int index) {
 
 void TestMainDlg::everyControlHasItsIdAndText() {
     const QList<std::pair<int, QString>> buttons = {
-        {IDC_SEARCH, "搜索"},   {IDC_MORE, "更多"},     {IDC_DOWNLOAD, "下载"},
-        {IDC_AUDITION, "试听"}, {IDC_WEB_VIEW, "图铃"}, {IDC_SETTINGS, "设置"},
-        {IDC_HELP, "帮助"},     {IDC_STOP, "停止"},     {IDC_ABOUT, "关于"},
-        {IDC_EXIT, "退出"},     {IDC_PLAYER_OPEN, "打开"}, {IDC_PLAYER_ADD, "加入播放"},
-        {IDC_PLAYER_LOOP, "循环"}, {IDC_PLAYER_STOP, "停止"}, {IDC_TYPE_MP3, "mp3"},
-        {IDC_TYPE_RM, "rm"},    {IDC_TYPE_WMA, "wma"},  {IDC_TYPE_LYRICS, "歌词"},
-        {IDC_TYPE_ALL, "全部音乐"}, {IDC_TYPE_RING, "彩铃"}, {IDC_EDIT_INFO, "修改音乐文件信息"},
+        {IDC_SEARCH, "搜索"},       {IDC_MORE, "更多"},        {IDC_DOWNLOAD, "下载"},
+        {IDC_AUDITION, "试听"},     {IDC_WEB_VIEW, "图铃"},    {IDC_SETTINGS, "设置"},
+        {IDC_HELP, "帮助"},         {IDC_STOP, "停止"},        {IDC_ABOUT, "关于"},
+        {IDC_EXIT, "退出"},         {IDC_PLAYER_OPEN, "打开"}, {IDC_PLAYER_ADD, "加入播放"},
+        {IDC_PLAYER_LOOP, "循环"},  {IDC_PLAYER_STOP, "停止"}, {IDC_TYPE_MP3, "mp3"},
+        {IDC_TYPE_RM, "rm"},        {IDC_TYPE_WMA, "wma"},     {IDC_TYPE_LYRICS, "歌词"},
+        {IDC_TYPE_ALL, "全部音乐"}, {IDC_TYPE_RING, "彩铃"},   {IDC_EDIT_INFO, "修改音乐文件信息"},
     };
     for (const auto& [id, text] : buttons) {
         auto* button = control<QAbstractButton>(id);
@@ -125,8 +125,8 @@ void TestMainDlg::controlsFollowTheLayout() {
     m_dlg->resize(size);
     QCOMPARE(m_dlg->size(), size);
     const MainLayout::Client client = MainLayout::Client::fromRect(m_dlg->rect());
-    const MainLayout expected = MainLayout::compute(client, m_dlg->Splitters().splitX(),
-                                                    m_dlg->Splitters().splitY());
+    const MainLayout expected =
+        MainLayout::compute(client, m_dlg->Splitters().splitX(), m_dlg->Splitters().splitY());
     QCOMPARE(control(IDC_TAB)->geometry(), expected.tab);
     QCOMPARE(control(IDC_RESULT_LIST)->geometry(), expected.upperList);
     QCOMPARE(control(IDC_DOWNLOAD_LIST)->geometry(), expected.lowerList);
@@ -143,10 +143,10 @@ void TestMainDlg::controlsFollowTheLayout() {
 }
 
 void TestMainDlg::tabsShowTheirControls() {
-    const QList<int> searchOnly = {IDC_TYPE_MP3, IDC_TYPE_RING, IDC_DOWNLOAD, IDC_STOP,
-                                   IDC_AUDITION, IDC_MORE, IDC_RESULT_LIST, IDC_DOWNLOAD_LIST};
-    const QList<int> libraryOnly = {IDC_EDIT_INFO, IDC_LIBRARY_LIST, IDC_PLAY_LIST,
-                                    IDC_PLAYER_OPEN, IDC_PLAYER_ADD, IDC_PLAYER_LOOP};
+    const QList<int> searchOnly = {IDC_TYPE_MP3, IDC_TYPE_RING, IDC_DOWNLOAD,    IDC_STOP,
+                                   IDC_AUDITION, IDC_MORE,      IDC_RESULT_LIST, IDC_DOWNLOAD_LIST};
+    const QList<int> libraryOnly = {IDC_EDIT_INFO,   IDC_LIBRARY_LIST, IDC_PLAY_LIST,
+                                    IDC_PLAYER_OPEN, IDC_PLAYER_ADD,   IDC_PLAYER_LOOP};
     const auto check = [&](bool searchTab) {
         for (const int id : searchOnly)
             QVERIFY2(control(id)->isVisible() == searchTab, qPrintable(QString::number(id)));

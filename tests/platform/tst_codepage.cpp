@@ -19,8 +19,8 @@ void TestCodePage::roundTrip_data() {
     QTest::newRow("gbk") << "中文" << QByteArray::fromHex("d6d0cec4");
     QTest::newRow("full-width space") << "\u3000" << QByteArray::fromHex("a1a1");
     QTest::newRow("four-byte bmp") << "\u0100" << QByteArray::fromHex("81308b38");
-    QTest::newRow("supplementary") << QString::fromUtf8("\U0001F600")
-                                   << QByteArray::fromHex("9439fc36");
+    QTest::newRow("supplementary")
+        << QString::fromUtf8("\U0001F600") << QByteArray::fromHex("9439fc36");
 }
 
 void TestCodePage::roundTrip() {
@@ -32,7 +32,10 @@ void TestCodePage::roundTrip() {
 }
 
 void TestCodePage::strayByteBecomesReplacement() {
-    QCOMPARE(CodePage::toUnicode(QByteArray("a\x80" "b")), QString("a\uFFFD" "b"));
+    QCOMPARE(CodePage::toUnicode(QByteArray("a\x80"
+                                            "b")),
+             QString("a\uFFFD"
+                     "b"));
 }
 
 void TestCodePage::truncate_data() {
@@ -42,8 +45,8 @@ void TestCodePage::truncate_data() {
     QTest::newRow("fits") << "ab中" << 4 << "ab中";
     QTest::newRow("never half a gbk char") << "ab中" << 3 << "ab";
     QTest::newRow("never part of a four-byte char") << "a\u0100" << 4 << "a";
-    QTest::newRow("surrogate pair kept whole") << QString::fromUtf8("x\U0001F600y") << 5
-                                               << QString::fromUtf8("x\U0001F600");
+    QTest::newRow("surrogate pair kept whole")
+        << QString::fromUtf8("x\U0001F600y") << 5 << QString::fromUtf8("x\U0001F600");
     QTest::newRow("zero") << "中" << 0 << "";
     QTest::newRow("negative") << "abc" << -2 << "";
 }
