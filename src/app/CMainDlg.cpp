@@ -2,6 +2,7 @@
 
 #include "CAboutDlg.h"
 #include "CCoolTabCtrl.h"
+#include "CSettingsDlg.h"
 #include "MainLayout.h"
 #include "ProcessExit.h"
 #include "ResourceIcons.h"
@@ -25,6 +26,8 @@
 using namespace Res;
 
 const QString CMainDlg::kRingUrl = QStringLiteral("https://ring.melodex.example.org/");
+const QString CMainDlg::kRingSearchUrl = QStringLiteral(
+    "https://ring.melodex.example.org/search/1.html?c=0&a=0&b=0&d=0&e=0&keywords=1mycurkeywords1");
 
 namespace {
 
@@ -69,8 +72,11 @@ bool HasSelection(const QTreeWidget* list) {
 
 } // namespace
 
-CMainDlg::CMainDlg(const ProgramLocations& locations, QWidget* parent)
-    : QDialog(parent), m_locations(locations), m_endProcess(EndProcess), m_strRingUrl(kRingUrl) {
+CMainDlg::CMainDlg(const ProgramLocations& locations, SecretStore::Backend secrets,
+                   QWidget* parent)
+    : QDialog(parent), m_locations(locations), m_secrets(secrets),
+      m_settingsFile(locations.dataFile("DataSet.ini"), m_secrets), m_endProcess(EndProcess),
+      m_strRingUrl(kRingUrl), m_strRingSearchUrl(kRingSearchUrl) {
     setObjectName(QString::number(IDD_MAIN));
     setWindowTitle(QStringLiteral("Melodex4.3"));
     setWindowIcon(ResourceIcons::icon(IDR_MAINFRAME));
@@ -114,6 +120,8 @@ void CMainDlg::CreateRunTimeChildren() {
     m_player = new QWidget(this);
     m_player->setObjectName(QString::number(IDC_PLAYER));
     m_player->setWindowTitle(QStringLiteral("PlayMusic"));
+
+    LoadSettings();
 
     m_wndWebBrowser = new WebViewPlaceholder(this);
     m_wndWebBrowser->setObjectName(QString::number(IDC_WEB_BROWSER));
@@ -169,7 +177,7 @@ void CMainDlg::CreateTemplateControls() {
     m_keywordBox->setObjectName(QString::number(IDC_KEYWORD));
     m_keywordBox->setEditable(true);
     m_keywordBox->setInsertPolicy(QComboBox::NoInsert);
-    connect(m_keywordBox, &QComboBox::activated, this, [this] { OnCommand(IDC_KEYWORD); });
+    connect(m_keywordBox, &QComboBox::activated, this, &CMainDlg::OnKeywordSelected);
 
     m_statusLine = new QLineEdit(this);
     m_statusLine->setObjectName(QString::number(IDC_STATUS));
@@ -240,7 +248,9 @@ void CMainDlg::CreateFileTypeRadios() {
 
 void CMainDlg::BuildCommandMap() {
     m_commandMap = {
+        {IDC_SEARCH, &CMainDlg::StartSearch},
         {IDCANCEL, &CMainDlg::reject},
+        {IDC_SETTINGS, &CMainDlg::OnSettings},
         {IDC_HELP, &CMainDlg::OnHelp},
         {IDC_ABOUT, &CMainDlg::OnAbout},
         {IDM_ABOUTBOX, &CMainDlg::OnAbout},
@@ -252,7 +262,10 @@ void CMainDlg::BuildCommandMap() {
 void CMainDlg::InitDialog() {
     m_statusLine->clear();
     m_timer.start(kMainTimerPeriodMs, this);
-    m_fileTypes->button(m_nFileType)->setChecked(true);
+    FillKeywordHistory();
+    // A type the file made up checks no radio.
+    if (QAbstractButton* radio = m_fileTypes->button(m_settings.nFileType))
+        radio->setChecked(true);
     m_splitters.reset(rect());
     LayoutControls();
 }
@@ -349,8 +362,83 @@ void CMainDlg::OnTabChanged() {
 }
 
 void CMainDlg::OnFileTypeChanged() {
-    m_nFileType = m_fileTypes->checkedId();
-    emit commandRouted(kFileTypeRadios[m_nFileType].id);
+    m_settings.nFileType = m_fileTypes->checkedId();
+    SaveSettings();
+    emit commandRouted(kFileTypeRadios[m_settings.nFileType].id);
+}
+
+bool CMainDlg::LoadSettings() {
+    return m_settingsFile.Load(m_settings);
+}
+
+bool CMainDlg::SaveSettings() {
+    return m_settingsFile.Save(m_settings);
+}
+
+void CMainDlg::OnSettings() {
+    CSettingsDlg dialog(m_settings, [this] { SaveSettings(); }, this);
+    if (dialog.exec() == QDialog::Accepted)
+        SaveSettings();
+}
+
+void CMainDlg::FillKeywordHistory() {
+    QStringList keywords;
+    m_settingsFile.LoadHistory(keywords);
+    if (keywords.isEmpty())
+        return;
+    m_keywordBox->addItems(keywords);
+    m_keywordBox->addItem(LoadResString(IDS_CLEAR_HISTORY));
+    m_keywordBox->setEditText(QString());
+}
+
+void CMainDlg::OnKeywordSelected(int index) {
+    emit commandRouted(IDC_KEYWORD);
+    const QString clearItem = LoadResString(IDS_CLEAR_HISTORY);
+    if (index != m_keywordBox->count() - 1 || m_keywordBox->itemText(index) != clearItem)
+        return;
+    m_keywordBox->clear();
+    m_keywordBox->setEditText(QString());
+    m_settingsFile.ClearHistory();
+}
+
+void CMainDlg::RememberKeyword() {
+    const QString keyword = m_keywordBox->currentText();
+    const QString clearItem = LoadResString(IDS_CLEAR_HISTORY);
+    m_keywordBox->insertItem(0, keyword);
+    for (int i = 1; i < m_keywordBox->count(); ++i) {
+        if (m_keywordBox->itemText(i) == keyword) {
+            m_keywordBox->removeItem(i);
+            break;
+        }
+    }
+    m_keywordBox->setCurrentIndex(0);
+    const int count = m_keywordBox->count();
+    if (m_keywordBox->itemText(count - 1) != clearItem)
+        m_keywordBox->addItem(clearItem);
+    QStringList history;
+    for (int i = 0; i < std::min(count, SettingsFile::kMaxHistory); ++i) {
+        const QString text = m_keywordBox->itemText(i);
+        if (!text.isEmpty() && text != clearItem)
+            history << text;
+    }
+    m_settingsFile.SaveHistory(history);
+}
+
+void CMainDlg::StartSearch() {
+    const QString keyword = m_keywordBox->currentText();
+    if (keyword.isEmpty())
+        return;
+    if (ActiveTab() == 1)
+        return; // the local search comes with the library
+    if (m_settings.nFileType == 5) {
+        // The partner takes the keyword as typed, in its own query.
+        QString address = m_strRingSearchUrl;
+        m_wndWebBrowser->Navigate(QUrl(address.replace(kKeywordToken, keyword)));
+        EnterWebView(RingSearchPage);
+        return;
+    }
+    m_statusLine->setText(QStringLiteral("稍候，正在搜索......"));
+    LeaveWebView();
 }
 
 void CMainDlg::OnHelp() {
@@ -364,16 +452,26 @@ void CMainDlg::OnAbout() {
 }
 
 void CMainDlg::OnWebViewToggle() {
-    m_bWebView = !m_bWebView;
     if (m_bWebView) {
-        if (m_nWebPage != 1)
-            m_wndWebBrowser->Navigate(QUrl(m_strRingUrl));
-        m_nWebPage = 1;
-        Control<QPushButton>(IDC_WEB_VIEW)->setText(LoadResString(IDS_WEB_VIEW_LEAVE));
-        showMaximized();
-    } else {
-        Control<QPushButton>(IDC_WEB_VIEW)->setText(LoadResString(IDS_WEB_VIEW_ENTER));
+        LeaveWebView();
+        return;
     }
+    if (m_nWebPage != RingPage)
+        m_wndWebBrowser->Navigate(QUrl(m_strRingUrl));
+    EnterWebView(RingPage);
+}
+
+void CMainDlg::EnterWebView(int page) {
+    m_nWebPage = page;
+    m_bWebView = true;
+    Control<QPushButton>(IDC_WEB_VIEW)->setText(LoadResString(IDS_WEB_VIEW_LEAVE));
+    showMaximized();
+    LayoutControls();
+}
+
+void CMainDlg::LeaveWebView() {
+    m_bWebView = false;
+    Control<QPushButton>(IDC_WEB_VIEW)->setText(LoadResString(IDS_WEB_VIEW_ENTER));
     LayoutControls();
 }
 

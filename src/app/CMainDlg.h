@@ -1,8 +1,11 @@
 #pragma once
 
+#include "AppSettings.h"
 #include "CTrayIcon.h"
 #include "MainSplitters.h"
 #include "ProgramLocations.h"
+#include "SecretStore.h"
+#include "SettingsFile.h"
 
 #include <QBasicTimer>
 #include <QDialog>
@@ -30,7 +33,8 @@ class WebViewPlaceholder;
 class CMainDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CMainDlg(const ProgramLocations& locations, QWidget* parent = nullptr);
+    CMainDlg(const ProgramLocations& locations, SecretStore::Backend secrets,
+             QWidget* parent = nullptr);
     ~CMainDlg() override;
 
     // Stops the timer, removes the tray icon, saves the download list and ends
@@ -43,19 +47,34 @@ public:
 
     void LayoutControls();
     void UpdateCommandStates();
+
+    bool LoadSettings();
+    bool SaveSettings();
+    AppSettings& Settings() { return m_settings; }
+
+    // Search (1009) and Enter: routes the keyword to the local library, the
+    // ring-back-tone partner or the engine.
+    void StartSearch();
+    // Puts the keyword box's text at the top of the history and stores it.
+    void RememberKeyword();
     // Timer 1, every 200 ms.
     void OnTimer();
 
     int ActiveTab() const;
     bool IsWebView() const { return m_bWebView; }
     int WebPage() const { return m_nWebPage; }
-    int FileType() const { return m_nFileType; }
+    int FileType() const { return m_settings.nFileType; }
     const MainSplitters& Splitters() const { return m_splitters; }
     CTrayIcon& TrayIcon() { return m_trayIcon; }
     QWidget* WebView() const;
 
-    // The partner page of pictures and ring tones that button 1017 shows.
+    // Partner pages: pictures and ring tones (button 1017), and the
+    // ring-back-tone search, whose keyword token is replaced by the keyword.
     static const QString kRingUrl;
+    static const QString kRingSearchUrl;
+    static constexpr auto kKeywordToken = "1mycurkeywords1";
+    // Which page the web view holds.
+    enum WebPage { NoWebPage = 0, RingPage = 1, RingSearchPage = 3 };
 
 signals:
     // A command or notification reached the window's routing, with its id.
@@ -89,13 +108,20 @@ private:
     void OnAbout();
     void OnWebViewToggle();
     void OnFileTypeChanged();
+    void OnKeywordSelected(int index);
+    void OnSettings();
     void OnTabChanged();
-    void ShowWebView(bool shown);
+    void EnterWebView(int page);
+    void LeaveWebView();
+    void FillKeywordHistory();
     void SaveDownloadList();
 
     template <class T> T* Control(int id) const;
 
     ProgramLocations m_locations;
+    SecretStore m_secrets;
+    SettingsFile m_settingsFile;
+    AppSettings m_settings;
     std::function<void(int)> m_endProcess;
     bool m_bShuttingDown = false;
 
@@ -121,8 +147,8 @@ private:
     QBasicTimer m_timer;
     MainSplitters m_splitters;
 
-    int m_nFileType = 0;
     bool m_bWebView = false;
-    int m_nWebPage = 0;
+    int m_nWebPage = NoWebPage;
     QString m_strRingUrl;
+    QString m_strRingSearchUrl;
 };

@@ -56,7 +56,8 @@ QString KeyStore::defaultFilePath() {
            "/melodex/keystore.reg";
 }
 
-KeyStore::KeyStore(QString filePath) : m_filePath(std::move(filePath)) {}
+KeyStore::KeyStore(QString filePath, Access access)
+    : m_filePath(std::move(filePath)), m_access(access) {}
 
 KeyStore::Keys KeyStore::load() const {
     Keys keys;
@@ -92,6 +93,9 @@ bool KeyStore::save(const Keys& keys) const {
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    if (m_access == Access::OwnerOnly &&
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
     QString text = QString::fromLatin1(kHeader) + "\n";
     for (const Key& key : keys) {

@@ -16,7 +16,10 @@ public:
     // The file under the user's configuration directory.
     static QString defaultFilePath();
 
-    explicit KeyStore(QString filePath = defaultFilePath());
+    // OwnerOnly: the file is readable and writable by its owner alone.
+    enum class Access { Shared, OwnerOnly };
+
+    explicit KeyStore(QString filePath = defaultFilePath(), Access access = Access::Shared);
 
     const QString& filePath() const { return m_filePath; }
 
@@ -42,4 +45,5 @@ private:
     bool save(const Keys& keys) const;
 
     QString m_filePath;
+    Access m_access;
 };

@@ -55,7 +55,8 @@ private:
 void TestMainDlg::init() {
     m_endStatuses.clear();
     m_dlg = std::make_unique<CMainDlg>(
-        ProgramLocations::resolve(m_dir.filePath("melodex"), m_dir.path(), m_dir.path()));
+        ProgramLocations::resolve(m_dir.filePath("melodex"), m_dir.path(), m_dir.path()),
+        SecretStore::Backend::FileOnly);
     m_dlg->SetProcessEnd([this](int status) { m_endStatuses << status; });
     m_dlg->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));
@@ -228,10 +229,11 @@ void TestMainDlg::enterSearchesLikeTheButton() {
 
 void TestMainDlg::enterOnAFocusedButtonPressesIt() {
     QSignalSpy routed(m_dlg.get(), &CMainDlg::commandRouted);
-    control(IDC_SETTINGS)->setFocus();
+    control(IDC_WEB_VIEW)->setFocus();
     QTest::keyClick(m_dlg.get(), Qt::Key_Enter, Qt::KeypadModifier);
     QCOMPARE(routed.count(), 1);
-    QCOMPARE(routed.at(0).at(0).toInt(), int(IDC_SETTINGS));
+    QCOMPARE(routed.at(0).at(0).toInt(), int(IDC_WEB_VIEW));
+    QVERIFY(m_dlg->IsWebView());
 }
 
 void TestMainDlg::escapeRunsShutdownOnce() {

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+// How downloaded files are named: from the title, artist and album (in that
+// order, run together), or as the file in the download address.
+struct NamingFlags {
+    int nByTitle = 0;
+    int nByArtist = 0;
+    int nByAlbum = 0;
+    int nByUrlName = 0;
+};
+
+// The program's settings, kept in memory for the whole run and written to
+// DataSet.ini on every change. The values here are those of a new install.
+struct AppSettings {
+    enum ProxyType { NoProxy = 0, Socks4 = 1, Socks4A = 2, Socks5 = 3, Http11 = 4 };
+
+    int nCreateCut = 1;     // make shortcuts when the settings are confirmed
+    int nFileType = 0;      // search file type 0..5
+    int nFile1 = 0;         // carried through unchanged
+    int nFile2 = 0;         // carried through unchanged
+    int nNoPrompt = 0;      // 1: new downloads skip the save dialog
+    int nAutoRun = 0;       // start with the desktop session
+    int nSearchPages = 2;   // result pages per search and per "more", 1..10
+    int nMaxJobs = 6;       // downloads running at once, 1..10
+    int nProxyType = NoProxy;
+    int nProxyPort = 0;
+    QString strProxyHost;
+    QString strProxyUser;
+    QString strProxyPassword;
+    NamingFlags naming;
+    QString strSaveDir = DefaultSaveDir(); // always ends with '/'
+
+    // Outside services, from section Engine; the program never writes them,
+    // so a user (or ./run.sh, for the demo engine) sets them in the file.
+    QString strSearchUrl = QStringLiteral("http://mp3.melodex.example.org/m?tn=baidump3title");
+    QString strChartSite = QStringLiteral("http://mp3.melodex.example.org");
+    QString strNoticeUrl = QStringLiteral("http://www.melodex.example.org/notice.txt");
+
+    // The music folder's Melodex folder: where downloads go unless the user chose another.
+    static QString DefaultSaveDir();
+    // A save directory as the program keeps it: ending in '/', the default when empty.
+    static QString NormalizeSaveDir(const QString& dir);
+};

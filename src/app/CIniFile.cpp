@@ -1,0 +1,180 @@
+#include "CIniFile.h"
+
+#include "CodePage.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+bool IsComment(const QString& line) {
+    return line.contains(QLatin1String("//"));
+}
+
+bool IsSectionBoundary(const QString& line) {
+    return line.contains('[');
+}
+
+// The value of a key line: everything after its first "=", or the whole line.
+QString ValueOf(const QString& line) {
+    const qsizetype equals = line.indexOf('=');
+    return equals < 0 ? line : line.mid(equals + 1);
+}
+
+// atoi: leading white space, an optional sign, then digits; anything else reads as 0.
+int ToInt(const QString& text) {
+    const QString trimmed = text.trimmed();
+    qsizetype end = 0;
+    if (end < trimmed.size() && (trimmed[end] == '-' || trimmed[end] == '+'))
+        ++end;
+    while (end < trimmed.size() && trimmed[end].isDigit() && trimmed[end].unicode() < 0x80)
+        ++end;
+    return trimmed.left(end).toInt();
+}
+
+} // namespace
+
+CIniFile::~CIniFile() {
+    if (!m_bWrittenBack)
+        Flush();
+}
+
+bool CIniFile::Open(const QString& path) {
+    m_path = path;
+    m_lines.clear();
+    m_bWrittenBack = false;
+    if (!QFile::exists(path))
+        QFile(path).open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_bLoaded = false;
+        return false;
+    }
+    QByteArray bytes = file.readAll();
+    if (!bytes.isEmpty()) {
+        if (bytes.endsWith('\n'))
+            bytes.chop(1);
+        for (QByteArray& line : bytes.split('\n')) {
+            if (line.endsWith('\r'))
+                line.chop(1);
+            m_lines << CodePage::toUnicode(line);
+        }
+    }
+    m_bLoaded = true;
+    return true;
+}
+
+bool CIniFile::Flush() {
+    if (!m_bLoaded)
+        return false;
+    QSaveFile file(m_path);
+    // In a folder the user may not write to, the file itself may still be writable.
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray bytes;
+    for (const QString& line : m_lines)
+        bytes += CodePage::fromUnicode(line) + "\r\n";
+    file.write(bytes);
+    m_bWrittenBack = file.commit();
+    return m_bWrittenBack;
+}
+
+qsizetype CIniFile::FindSection(const QString& section, bool fromSecondCharacter) const {
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        QStringView stripped(m_lines[i]);
+        while (!stripped.isEmpty() && stripped.front().isSpace())
+            stripped = stripped.mid(1);
+        if (!stripped.contains('['))
+            continue;
+        const QStringView searched = fromSecondCharacter ? stripped.mid(1) : stripped;
+        if (searched.contains(section))
+            return i;
+    }
+    return -1;
+}
+
+qsizetype CIniFile::FindKey(qsizetype header, const QString& key) const {
+    for (qsizetype i = header + 1; i < m_lines.size(); ++i) {
+        const QString& line = m_lines[i];
+        if (IsComment(line))
+            continue;
+        if (IsSectionBoundary(line))
+            return -1;
+        if (line.contains(key))
+            return i;
+    }
+    return -1;
+}
+
+bool CIniFile::ReadString(const QString& section, const QString& key, QString& value) const {
+    const qsizetype header = FindSection(section, true);
+    if (header < 0)
+        return false;
+    const qsizetype line = FindKey(header, key);
+    if (line < 0)
+        return false;
+    value = ValueOf(m_lines[line]);
+    return true;
+}
+
+bool CIniFile::ReadInt(const QString& section, const QString& key, int& value) const {
+    QString text;
+    if (!ReadString(section, key, text))
+        return false;
+    value = ToInt(text);
+    return true;
+}
+
+void CIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+    if (!m_bLoaded)
+        return;
+    m_bWrittenBack = false;
+    const QString keyLine = key + '=' + value;
+    const qsizetype header = FindSection(section, false);
+    if (header < 0) {
+        m_lines << '[' + section + ']' << keyLine;
+        return;
+    }
+    for (qsizetype i = header + 1; i < m_lines.size(); ++i) {
+        const QString& line = m_lines[i];
+        if (IsComment(line))
+            continue;
+        if (IsSectionBoundary(line)) {
+            m_lines.insert(i, keyLine);
+            return;
+        }
+        if (line.contains(key)) {
+            m_lines[i] = keyLine;
+            return;
+        }
+    }
+    m_lines << keyLine;
+}
+
+void CIniFile::WriteInt(const QString& section, const QString& key, int value) {
+    WriteString(section, key, QString::number(value));
+}
+
+void CIniFile::ReadList(const QString& section, const QString& prefix, QStringList& list) const {
+    const qsizetype header = FindSection(section, true);
+    if (header < 0)
+        return;
+    for (qsizetype i = header + 1; i < m_lines.size(); ++i) {
+        const QString& line = m_lines[i];
+        if (IsComment(line))
+            continue;
+        if (IsSectionBoundary(line))
+            return;
+        if (line.contains(prefix)) {
+            const QString value = ValueOf(line);
+            if (!value.isEmpty())
+                list << value;
+        }
+    }
+}
+
+void CIniFile::WriteList(const QString& section, const QString& prefix, const QStringList& list) {
+    for (qsizetype n = 0; n < list.size(); ++n)
+        WriteString(section, prefix + QString::number(n), list[n]);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The program's INI file: the whole file held as lines, read and written in
+// the GB18030 code page with CR LF line ends, and written back in full when
+// the object goes away.
+//
+// Matching is deliberately loose, and files in the field rely on it: a
+// section header is any line holding "[" and the section name; a key line is
+// the first line of its section that contains the key name anywhere; lines
+// holding "//" are comments, skipped wherever keys are looked for.
+class CIniFile {
+public:
+    CIniFile() = default;
+    ~CIniFile();
+    CIniFile(const CIniFile&) = delete;
+    CIniFile& operator=(const CIniFile&) = delete;
+
+    // Creates the file when missing (never truncates) and reads it; false when
+    // it cannot be read, and then nothing is written back either.
+    bool Open(const QString& path);
+    bool IsLoaded() const { return m_bLoaded; }
+    const QStringList& Lines() const { return m_lines; }
+
+    bool ReadString(const QString& section, const QString& key, QString& value) const;
+    bool ReadInt(const QString& section, const QString& key, int& value) const;
+    void WriteString(const QString& section, const QString& key, const QString& value);
+    void WriteInt(const QString& section, const QString& key, int value);
+    // Values of the section's key lines that contain the prefix, in file order, empty ones left out.
+    void ReadList(const QString& section, const QString& prefix, QStringList& list) const;
+    // Writes list[n] as key prefix + n.
+    void WriteList(const QString& section, const QString& prefix, const QStringList& list);
+
+    // Writes the lines back now; false when the file could not be replaced.
+    // The destructor then writes again only after a further change.
+    bool Flush();
+
+private:
+    qsizetype FindSection(const QString& section, bool fromSecondCharacter) const;
+    qsizetype FindKey(qsizetype header, const QString& key) const;
+
+    QStringList m_lines;
+    QString m_path;
+    bool m_bLoaded = false;
+    bool m_bWrittenBack = false;
+};

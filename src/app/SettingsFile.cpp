@@ -1,0 +1,102 @@
+#include "SettingsFile.h"
+
+#include "CIniFile.h"
+#include "SecretStore.h"
+
+namespace {
+
+constexpr auto kSetup = "Mp3Setup";
+constexpr auto kNaming = "SaveFileAs";
+constexpr auto kProxy = "Proxy";
+constexpr auto kHistory = "NetFind";
+constexpr auto kEngine = "Engine";
+constexpr auto kHistoryPrefix = "Item";
+constexpr auto kPasswordSecret = "ProxyPassword";
+
+} // namespace
+
+SettingsFile::SettingsFile(QString path, SecretStore& secrets)
+    : m_path(std::move(path)), m_secrets(secrets) {}
+
+bool SettingsFile::Load(AppSettings& s) const {
+    CIniFile ini;
+    if (!ini.Open(m_path))
+        return false;
+    ini.ReadInt(kSetup, "ShowSave", s.nNoPrompt);
+    ini.ReadInt(kSetup, "CreateCut", s.nCreateCut);
+    ini.ReadInt(kSetup, "AutoRun", s.nAutoRun);
+    ini.ReadInt(kSetup, "SearchPage", s.nSearchPages);
+    ini.ReadInt(kSetup, "DownloadJob", s.nMaxJobs);
+    ini.ReadInt(kSetup, "SearchFile", s.nFileType);
+    ini.ReadString(kSetup, "SaveDir", s.strSaveDir);
+    ini.ReadInt(kSetup, "File1", s.nFile1);
+    ini.ReadInt(kSetup, "File2", s.nFile2);
+    ini.ReadInt(kNaming, "Album", s.naming.nByAlbum);
+    ini.ReadInt(kNaming, "Artist", s.naming.nByArtist);
+    ini.ReadInt(kNaming, "File", s.naming.nByUrlName);
+    ini.ReadInt(kNaming, "Title", s.naming.nByTitle);
+    ini.ReadInt(kProxy, "Port", s.nProxyPort);
+    ini.ReadInt(kProxy, "Type", s.nProxyType);
+    ini.ReadString(kProxy, "Host", s.strProxyHost);
+    ini.ReadString(kProxy, "User", s.strProxyUser);
+    ini.ReadString(kEngine, "SearchUrl", s.strSearchUrl);
+    ini.ReadString(kEngine, "ChartSite", s.strChartSite);
+    ini.ReadString(kEngine, "NoticeUrl", s.strNoticeUrl);
+    s.strSaveDir = AppSettings::NormalizeSaveDir(s.strSaveDir);
+
+    QString filePassword;
+    if (ini.ReadString(kProxy, "Password", filePassword) && !filePassword.isEmpty() &&
+        m_secrets.write(kPasswordSecret, filePassword))
+        ini.WriteString(kProxy, "Password", QString());
+    s.strProxyPassword = m_secrets.read(kPasswordSecret).value_or(filePassword);
+    return true;
+}
+
+bool SettingsFile::Save(const AppSettings& s) const {
+    CIniFile ini;
+    if (!ini.Open(m_path))
+        return false;
+    // Only a password the secret store took is kept out of the file.
+    const bool secretKept = s.strProxyPassword.isEmpty()
+                                ? m_secrets.remove(kPasswordSecret)
+                                : m_secrets.write(kPasswordSecret, s.strProxyPassword);
+    ini.WriteInt(kSetup, "ShowSave", s.nNoPrompt);
+    ini.WriteInt(kSetup, "AutoRun", s.nAutoRun);
+    ini.WriteInt(kSetup, "CreateCut", s.nCreateCut);
+    ini.WriteInt(kSetup, "SearchPage", s.nSearchPages);
+    ini.WriteInt(kSetup, "DownloadJob", s.nMaxJobs);
+    ini.WriteInt(kSetup, "SearchFile", s.nFileType);
+    ini.WriteString(kSetup, "SaveDir", s.strSaveDir);
+    ini.WriteInt(kSetup, "File1", s.nFile1);
+    ini.WriteInt(kSetup, "File2", s.nFile2);
+    ini.WriteInt(kProxy, "Port", s.nProxyPort);
+    ini.WriteInt(kProxy, "Type", s.nProxyType);
+    ini.WriteString(kProxy, "Host", s.strProxyHost);
+    ini.WriteString(kProxy, "Password", secretKept ? QString() : s.strProxyPassword);
+    ini.WriteString(kProxy, "User", s.strProxyUser);
+    ini.WriteInt(kNaming, "Album", s.naming.nByAlbum);
+    ini.WriteInt(kNaming, "Artist", s.naming.nByArtist);
+    ini.WriteInt(kNaming, "File", s.naming.nByUrlName);
+    ini.WriteInt(kNaming, "Title", s.naming.nByTitle);
+    return ini.Flush();
+}
+
+bool SettingsFile::LoadHistory(QStringList& keywords) const {
+    CIniFile ini;
+    if (!ini.Open(m_path))
+        return false;
+    ini.ReadList(kHistory, kHistoryPrefix, keywords);
+    return true;
+}
+
+bool SettingsFile::SaveHistory(const QStringList& keywords) const {
+    CIniFile ini;
+    if (!ini.Open(m_path))
+        return false;
+    ini.WriteList(kHistory, kHistoryPrefix, keywords.mid(0, kMaxHistory));
+    return ini.Flush();
+}
+
+bool SettingsFile::ClearHistory() const {
+    return SaveHistory(QStringList(kMaxHistory, QString()));
+}

@@ -1,0 +1,253 @@
+#include "CIniFile.h"
+#include "CodePage.h"
+#include "SecretStore.h"
+#include "SettingsFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestIniFile : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void emptyFileGetsTheKnownOrder();
+    void writeString_data();
+    void writeString();
+    void readString_data();
+    void readString();
+    void readListSkipsEmptyValues();
+    void saveDirAlwaysEndsWithSeparator_data();
+    void saveDirAlwaysEndsWithSeparator();
+    void missingFileKeepsDefaultsAndIsCreated();
+    void unreadableFileChangesNothing();
+    void historyRoundTripsInGb18030();
+    void passwordMovesOutOfTheFile();
+
+private:
+    void writeLines(const QStringList& lines);
+    QStringList readLines() const;
+    QString path() const { return m_dir->filePath("DataSet.ini"); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<SecretStore> m_secrets;
+};
+
+void TestIniFile::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_secrets = std::make_unique<SecretStore>(SecretStore::Backend::FileOnly,
+                                              m_dir->filePath("secrets.reg"));
+}
+
+void TestIniFile::writeLines(const QStringList& lines) {
+    QFile file(path());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    for (const QString& line : lines)
+        file.write(CodePage::fromUnicode(line) + "\r\n");
+}
+
+// The file's lines; every line must end in CR LF.
+QStringList TestIniFile::readLines() const {
+    QFile file(path());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> parts = file.readAll().split('\n');
+    QStringList lines;
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        if (!parts[i].endsWith('\r'))
+            return {"<a line without CR LF>"};
+        lines << CodePage::toUnicode(parts[i].chopped(1));
+    }
+    if (!parts.last().isEmpty())
+        return {"<no line end at the end>"};
+    return lines;
+}
+
+void TestIniFile::emptyFileGetsTheKnownOrder() {
+    writeLines({});
+    AppSettings settings;
+    settings.strSaveDir = "/music/";
+    settings.strProxyHost = "proxy";
+    QVERIFY(SettingsFile(path(), *m_secrets).Save(settings));
+    QCOMPARE(readLines(),
+             QStringList({"[Mp3Setup]", "ShowSave=0", "AutoRun=0", "CreateCut=1", "SearchPage=2",
+                          "DownloadJob=6", "SearchFile=0", "SaveDir=/music/", "File1=0", "File2=0",
+                          "[Proxy]", "Port=0", "Type=0", "Host=proxy", "Password=", "User=",
+                          "[SaveFileAs]", "Album=0", "Artist=0", "File=0", "Title=0"}));
+}
+
+void TestIniFile::writeString_data() {
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("empty file") << QStringList{} << "S" << "K" << QStringList{"[S]", "K=v"};
+    QTest::newRow("replaces the key line")
+        << QStringList{"[S]", "K=old", "L=1"} << "S" << "K" << QStringList{"[S]", "K=v", "L=1"};
+    QTest::newRow("inserted before the next header")
+        << QStringList{"[S]", "A=1", "[T]", "K=t"} << "S" << "K"
+        << QStringList{"[S]", "A=1", "K=v", "[T]", "K=t"};
+    QTest::newRow("header as the last line") << QStringList{"x", "[S]"} << "S" << "K"
+                                             << QStringList{"x", "[S]", "K=v"};
+    QTest::newRow("appended at the end of the file")
+        << QStringList{"[S]", "A=1"} << "S" << "K" << QStringList{"[S]", "A=1", "K=v"};
+    QTest::newRow("new section at the end") << QStringList{"[T]", "A=1"} << "S" << "K"
+                                            << QStringList{"[T]", "A=1", "[S]", "K=v"};
+    QTest::newRow("comments are skipped and kept")
+        << QStringList{"[S]", "// K=commented", "K=old"} << "S" << "K"
+        << QStringList{"[S]", "// K=commented", "K=v"};
+    QTest::newRow("substring match") << QStringList{"[S]", "Dir=/a/SearchPage/", "SearchPage=3"}
+                                     << "S" << "SearchPage"
+                                     << QStringList{"[S]", "SearchPage=v", "SearchPage=3"};
+    QTest::newRow("first matching header only")
+        << QStringList{"  [S]", "A=1", "[S]", "K=2"} << "S" << "K"
+        << QStringList{"  [S]", "A=1", "K=v", "[S]", "K=2"};
+}
+
+void TestIniFile::writeString() {
+    QFETCH(QStringList, before);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QStringList, after);
+    writeLines(before);
+    {
+        CIniFile ini;
+        QVERIFY(ini.Open(path()));
+        ini.WriteString(section, key, "v");
+    }
+    QCOMPARE(readLines(), after);
+}
+
+void TestIniFile::readString_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("plain") << QStringList{"[Mp3Setup]", "SearchPage=3"} << "SearchPage" << true
+                           << "3";
+    QTest::newRow("not trimmed") << QStringList{"[Mp3Setup]", "SaveDir= /a b "} << "SaveDir"
+                                 << true << " /a b ";
+    QTest::newRow("no equals sign") << QStringList{"[Mp3Setup]", "SearchPage"} << "SearchPage"
+                                    << true << "SearchPage";
+    QTest::newRow("other key's value comes first")
+        << QStringList{"[Mp3Setup]", "SaveDir=/x/SearchPage/", "SearchPage=3"} << "SearchPage"
+        << true << "/x/SearchPage/";
+    QTest::newRow("comment skipped") << QStringList{"[Mp3Setup]", "SearchPage=7 // old",
+                                                    "SearchPage=3"}
+                                     << "SearchPage" << true << "3";
+    QTest::newRow("stops at the next section")
+        << QStringList{"[Mp3Setup]", "A=1", "[Proxy]", "SearchPage=3"} << "SearchPage" << false
+        << "";
+    QTest::newRow("header needs the name after its first character")
+        << QStringList{"Mp3Setup[", "SearchPage=3"} << "SearchPage" << false << "";
+    QTest::newRow("indented header") << QStringList{"\t [Mp3Setup", "SearchPage=4"}
+                                     << "SearchPage" << true << "4";
+    QTest::newRow("no section") << QStringList{"SearchPage=3"} << "SearchPage" << false << "";
+}
+
+void TestIniFile::readString() {
+    QFETCH(QStringList, lines);
+    QFETCH(QString, key);
+    QFETCH(bool, found);
+    QFETCH(QString, value);
+    writeLines(lines);
+    CIniFile ini;
+    QVERIFY(ini.Open(path()));
+    QString read = "untouched";
+    QCOMPARE(ini.ReadString("Mp3Setup", key, read), found);
+    QCOMPARE(read, found ? value : QString("untouched"));
+}
+
+void TestIniFile::readListSkipsEmptyValues() {
+    writeLines({"[NetFind]", "Item0=a", "Item1=", "// Item2=c", "Item3=d", "[Other]", "Item4=e"});
+    CIniFile ini;
+    QVERIFY(ini.Open(path()));
+    QStringList list{"kept"};
+    ini.ReadList("NetFind", "Item", list);
+    QCOMPARE(list, QStringList({"kept", "a", "d"}));
+}
+
+void TestIniFile::saveDirAlwaysEndsWithSeparator_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("loaded");
+    QTest::newRow("without") << "/home/me/Music" << "/home/me/Music/";
+    QTest::newRow("with") << "/home/me/Music/" << "/home/me/Music/";
+    QTest::newRow("empty is the default folder") << "" << AppSettings::DefaultSaveDir();
+}
+
+void TestIniFile::saveDirAlwaysEndsWithSeparator() {
+    QFETCH(QString, stored);
+    QFETCH(QString, loaded);
+    writeLines({"[Mp3Setup]", "SaveDir=" + stored, "SearchPage=x7", "DownloadJob= 3 jobs"});
+    AppSettings settings;
+    QVERIFY(SettingsFile(path(), *m_secrets).Load(settings));
+    QCOMPARE(settings.strSaveDir, loaded);
+    QCOMPARE(settings.nSearchPages, 0);
+    QCOMPARE(settings.nMaxJobs, 3);
+    QVERIFY(AppSettings::DefaultSaveDir().endsWith("/Melodex/"));
+}
+
+void TestIniFile::missingFileKeepsDefaultsAndIsCreated() {
+    AppSettings settings;
+    QVERIFY(SettingsFile(path(), *m_secrets).Load(settings));
+    QVERIFY(QFile::exists(path()));
+    QCOMPARE(settings.nSearchPages, 2);
+    QCOMPARE(settings.nMaxJobs, 6);
+    QCOMPARE(settings.nCreateCut, 1);
+    QCOMPARE(settings.nAutoRun, 0);
+}
+
+void TestIniFile::unreadableFileChangesNothing() {
+    const QString directory = m_dir->filePath("DataSet.ini");
+    QVERIFY(QDir().mkpath(directory));
+    AppSettings settings;
+    settings.nMaxJobs = 9;
+    SettingsFile file(directory, *m_secrets);
+    QVERIFY(!file.Load(settings));
+    QVERIFY(!file.Save(settings));
+    QCOMPARE(settings.nMaxJobs, 9);
+    CIniFile ini;
+    QVERIFY(!ini.Open(directory));
+    ini.WriteString("S", "K", "v");
+    QVERIFY(ini.Lines().isEmpty());
+}
+
+void TestIniFile::historyRoundTripsInGb18030() {
+    writeLines({"[Mp3Setup]", "SearchPage=3"});
+    const QStringList keywords{"中文歌", "abc", "\u0100"};
+    SettingsFile file(path(), *m_secrets);
+    QVERIFY(file.SaveHistory(keywords));
+    QFile raw(path());
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    QVERIFY(raw.readAll().contains("Item0=\xd6\xd0\xce\xc4\xb8\xe8\r\n"));
+    QStringList loaded;
+    QVERIFY(file.LoadHistory(loaded));
+    QCOMPARE(loaded, keywords);
+    QVERIFY(file.ClearHistory());
+    loaded.clear();
+    file.LoadHistory(loaded);
+    QVERIFY(loaded.isEmpty());
+    QCOMPARE(readLines().first(), QString("[Mp3Setup]"));
+    QCOMPARE(readLines().filter("Item").size(), SettingsFile::kMaxHistory);
+}
+
+void TestIniFile::passwordMovesOutOfTheFile() {
+    writeLines({"[Proxy]", "Password=hunter2", "User=me"});
+    AppSettings settings;
+    SettingsFile file(path(), *m_secrets);
+    QVERIFY(file.Load(settings));
+    QCOMPARE(settings.strProxyPassword, QString("hunter2"));
+    QCOMPARE(readLines(), QStringList({"[Proxy]", "Password=", "User=me"}));
+    QCOMPARE(m_secrets->read("ProxyPassword"), QString("hunter2"));
+
+    settings.strProxyPassword = "s3cret";
+    QVERIFY(file.Save(settings));
+    QVERIFY(!readLines().join('\n').contains("s3cret"));
+    AppSettings reloaded;
+    file.Load(reloaded);
+    QCOMPARE(reloaded.strProxyPassword, QString("s3cret"));
+}
+
+QTEST_GUILESS_MAIN(TestIniFile)
+#include "tst_inifile.moc"
