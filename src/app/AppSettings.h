@@ -16,14 +16,14 @@ struct NamingFlags {
 struct AppSettings {
     enum ProxyType { NoProxy = 0, Socks4 = 1, Socks4A = 2, Socks5 = 3, Http11 = 4 };
 
-    int nCreateCut = 1;     // make shortcuts when the settings are confirmed
-    int nFileType = 0;      // search file type 0..5
-    int nFile1 = 0;         // carried through unchanged
-    int nFile2 = 0;         // carried through unchanged
-    int nNoPrompt = 0;      // 1: new downloads skip the save dialog
-    int nAutoRun = 0;       // start with the desktop session
-    int nSearchPages = 2;   // result pages per search and per "more", 1..10
-    int nMaxJobs = 6;       // downloads running at once, 1..10
+    int nCreateCut = 1;   // make shortcuts when the settings are confirmed
+    int nFileType = 0;    // search file type 0..5
+    int nFile1 = 0;       // carried through unchanged
+    int nFile2 = 0;       // carried through unchanged
+    int nNoPrompt = 0;    // 1: new downloads skip the save dialog
+    int nAutoRun = 0;     // start with the desktop session
+    int nSearchPages = 2; // result pages per search and per "more", 1..10
+    int nMaxJobs = 6;     // downloads running at once, 1..10
     int nProxyType = NoProxy;
     int nProxyPort = 0;
     QString strProxyHost;

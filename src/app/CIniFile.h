@@ -28,7 +28,8 @@ public:
     bool ReadInt(const QString& section, const QString& key, int& value) const;
     void WriteString(const QString& section, const QString& key, const QString& value);
     void WriteInt(const QString& section, const QString& key, int value);
-    // Values of the section's key lines that contain the prefix, in file order, empty ones left out.
+    // Values of the section's key lines that contain the prefix, in file order, empty ones left
+    // out.
     void ReadList(const QString& section, const QString& prefix, QStringList& list) const;
     // Writes list[n] as key prefix + n.
     void WriteList(const QString& section, const QString& prefix, const QStringList& list);

@@ -72,8 +72,7 @@ bool HasSelection(const QTreeWidget* list) {
 
 } // namespace
 
-CMainDlg::CMainDlg(const ProgramLocations& locations, SecretStore::Backend secrets,
-                   QWidget* parent)
+CMainDlg::CMainDlg(const ProgramLocations& locations, SecretStore::Backend secrets, QWidget* parent)
     : QDialog(parent), m_locations(locations), m_secrets(secrets),
       m_settingsFile(locations.dataFile("DataSet.ini"), m_secrets), m_endProcess(EndProcess),
       m_strRingUrl(kRingUrl), m_strRingSearchUrl(kRingSearchUrl) {
@@ -376,7 +375,8 @@ bool CMainDlg::SaveSettings() {
 }
 
 void CMainDlg::OnSettings() {
-    CSettingsDlg dialog(m_settings, [this] { SaveSettings(); }, this);
+    CSettingsDlg dialog(
+        m_settings, [this] { SaveSettings(); }, this);
     if (dialog.exec() == QDialog::Accepted)
         SaveSettings();
 }

@@ -48,9 +48,10 @@ CProxyDlg::CProxyDlg(AppSettings& settings, std::function<void()> saveSettings, 
     }
 
     auto* grid = new QGridLayout(this);
-    const std::pair<const char*, QLineEdit*> rows[] = {
-        {"服务器IP地址", m_host}, {"服务器端口", m_port}, {"登录用户名", m_user},
-        {"登录密码", m_password}};
+    const std::pair<const char*, QLineEdit*> rows[] = {{"服务器IP地址", m_host},
+                                                       {"服务器端口", m_port},
+                                                       {"登录用户名", m_user},
+                                                       {"登录密码", m_password}};
     int row = 0;
     for (const auto& [label, edit] : rows) {
         grid->addWidget(new QLabel(QString::fromUtf8(label), this), row, 0);

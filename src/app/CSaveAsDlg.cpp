@@ -17,8 +17,7 @@ constexpr int kFileName = 1004, kNoPrompt = 1006, kSaveDefaults = 1005;
 
 CSaveAsDlg::CSaveAsDlg(const Choices& initial, NameBuilder buildName, DefaultsSaver saveDefaults,
                        QWidget* parent)
-    : QDialog(parent), m_buildName(std::move(buildName)),
-      m_saveDefaults(std::move(saveDefaults)) {
+    : QDialog(parent), m_buildName(std::move(buildName)), m_saveDefaults(std::move(saveDefaults)) {
     setObjectName(QString::number(Res::IDD_SAVE));
     setWindowTitle(QStringLiteral("保存文件设置"));
 

@@ -71,10 +71,12 @@ void TestIniFile::emptyFileGetsTheKnownOrder() {
     settings.strProxyHost = "proxy";
     QVERIFY(SettingsFile(path(), *m_secrets).Save(settings));
     QCOMPARE(readLines(),
-             QStringList({"[Mp3Setup]", "ShowSave=0", "AutoRun=0", "CreateCut=1", "SearchPage=2",
-                          "DownloadJob=6", "SearchFile=0", "SaveDir=/music/", "File1=0", "File2=0",
-                          "[Proxy]", "Port=0", "Type=0", "Host=proxy", "Password=", "User=",
-                          "[SaveFileAs]", "Album=0", "Artist=0", "File=0", "Title=0"}));
+             QStringList({"[Mp3Setup]",   "ShowSave=0",    "AutoRun=0",    "CreateCut=1",
+                          "SearchPage=2", "DownloadJob=6", "SearchFile=0", "SaveDir=/music/",
+                          "File1=0",      "File2=0",       "[Proxy]",      "Port=0",
+                          "Type=0",       "Host=proxy",    "Password=",    "User=",
+                          "[SaveFileAs]", "Album=0",       "Artist=0",     "File=0",
+                          "Title=0"}));
 }
 
 void TestIniFile::writeString_data() {
@@ -82,27 +84,28 @@ void TestIniFile::writeString_data() {
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QStringList>("after");
-    QTest::newRow("empty file") << QStringList{} << "S" << "K" << QStringList{"[S]", "K=v"};
-    QTest::newRow("replaces the key line")
-        << QStringList{"[S]", "K=old", "L=1"} << "S" << "K" << QStringList{"[S]", "K=v", "L=1"};
+    QTest::newRow("empty file") << QStringList{} << "S"
+                                << "K" << QStringList{"[S]", "K=v"};
+    QTest::newRow("replaces the key line") << QStringList{"[S]", "K=old", "L=1"} << "S"
+                                           << "K" << QStringList{"[S]", "K=v", "L=1"};
     QTest::newRow("inserted before the next header")
-        << QStringList{"[S]", "A=1", "[T]", "K=t"} << "S" << "K"
-        << QStringList{"[S]", "A=1", "K=v", "[T]", "K=t"};
-    QTest::newRow("header as the last line") << QStringList{"x", "[S]"} << "S" << "K"
-                                             << QStringList{"x", "[S]", "K=v"};
-    QTest::newRow("appended at the end of the file")
-        << QStringList{"[S]", "A=1"} << "S" << "K" << QStringList{"[S]", "A=1", "K=v"};
-    QTest::newRow("new section at the end") << QStringList{"[T]", "A=1"} << "S" << "K"
-                                            << QStringList{"[T]", "A=1", "[S]", "K=v"};
+        << QStringList{"[S]", "A=1", "[T]", "K=t"} << "S"
+        << "K" << QStringList{"[S]", "A=1", "K=v", "[T]", "K=t"};
+    QTest::newRow("header as the last line") << QStringList{"x", "[S]"} << "S"
+                                             << "K" << QStringList{"x", "[S]", "K=v"};
+    QTest::newRow("appended at the end of the file") << QStringList{"[S]", "A=1"} << "S"
+                                                     << "K" << QStringList{"[S]", "A=1", "K=v"};
+    QTest::newRow("new section at the end") << QStringList{"[T]", "A=1"} << "S"
+                                            << "K" << QStringList{"[T]", "A=1", "[S]", "K=v"};
     QTest::newRow("comments are skipped and kept")
-        << QStringList{"[S]", "// K=commented", "K=old"} << "S" << "K"
-        << QStringList{"[S]", "// K=commented", "K=v"};
-    QTest::newRow("substring match") << QStringList{"[S]", "Dir=/a/SearchPage/", "SearchPage=3"}
-                                     << "S" << "SearchPage"
-                                     << QStringList{"[S]", "SearchPage=v", "SearchPage=3"};
+        << QStringList{"[S]", "// K=commented", "K=old"} << "S"
+        << "K" << QStringList{"[S]", "// K=commented", "K=v"};
+    QTest::newRow("substring match")
+        << QStringList{"[S]", "Dir=/a/SearchPage/", "SearchPage=3"} << "S"
+        << "SearchPage" << QStringList{"[S]", "SearchPage=v", "SearchPage=3"};
     QTest::newRow("first matching header only")
-        << QStringList{"  [S]", "A=1", "[S]", "K=2"} << "S" << "K"
-        << QStringList{"  [S]", "A=1", "K=v", "[S]", "K=2"};
+        << QStringList{"  [S]", "A=1", "[S]", "K=2"} << "S"
+        << "K" << QStringList{"  [S]", "A=1", "K=v", "[S]", "K=2"};
 }
 
 void TestIniFile::writeString() {
@@ -126,23 +129,23 @@ void TestIniFile::readString_data() {
     QTest::addColumn<QString>("value");
     QTest::newRow("plain") << QStringList{"[Mp3Setup]", "SearchPage=3"} << "SearchPage" << true
                            << "3";
-    QTest::newRow("not trimmed") << QStringList{"[Mp3Setup]", "SaveDir= /a b "} << "SaveDir"
-                                 << true << " /a b ";
-    QTest::newRow("no equals sign") << QStringList{"[Mp3Setup]", "SearchPage"} << "SearchPage"
-                                    << true << "SearchPage";
+    QTest::newRow("not trimmed") << QStringList{"[Mp3Setup]", "SaveDir= /a b "} << "SaveDir" << true
+                                 << " /a b ";
+    QTest::newRow("no equals sign")
+        << QStringList{"[Mp3Setup]", "SearchPage"} << "SearchPage" << true << "SearchPage";
     QTest::newRow("other key's value comes first")
         << QStringList{"[Mp3Setup]", "SaveDir=/x/SearchPage/", "SearchPage=3"} << "SearchPage"
         << true << "/x/SearchPage/";
-    QTest::newRow("comment skipped") << QStringList{"[Mp3Setup]", "SearchPage=7 // old",
-                                                    "SearchPage=3"}
-                                     << "SearchPage" << true << "3";
+    QTest::newRow("comment skipped")
+        << QStringList{"[Mp3Setup]", "SearchPage=7 // old", "SearchPage=3"} << "SearchPage" << true
+        << "3";
     QTest::newRow("stops at the next section")
         << QStringList{"[Mp3Setup]", "A=1", "[Proxy]", "SearchPage=3"} << "SearchPage" << false
         << "";
     QTest::newRow("header needs the name after its first character")
         << QStringList{"Mp3Setup[", "SearchPage=3"} << "SearchPage" << false << "";
-    QTest::newRow("indented header") << QStringList{"\t [Mp3Setup", "SearchPage=4"}
-                                     << "SearchPage" << true << "4";
+    QTest::newRow("indented header")
+        << QStringList{"\t [Mp3Setup", "SearchPage=4"} << "SearchPage" << true << "4";
     QTest::newRow("no section") << QStringList{"SearchPage=3"} << "SearchPage" << false << "";
 }
 
@@ -171,8 +174,10 @@ void TestIniFile::readListSkipsEmptyValues() {
 void TestIniFile::saveDirAlwaysEndsWithSeparator_data() {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("loaded");
-    QTest::newRow("without") << "/home/me/Music" << "/home/me/Music/";
-    QTest::newRow("with") << "/home/me/Music/" << "/home/me/Music/";
+    QTest::newRow("without") << "/home/me/Music"
+                             << "/home/me/Music/";
+    QTest::newRow("with") << "/home/me/Music/"
+                          << "/home/me/Music/";
     QTest::newRow("empty is the default folder") << "" << AppSettings::DefaultSaveDir();
 }
 

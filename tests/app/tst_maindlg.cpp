@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,6 +37,13 @@ private slots:
     void resizeKeepsDraggedBars();
     void webViewToggle();
     void webViewHiddenOnLibraryTab();
+    void fileTypeClickSurvivesRestart();
+    void historyKeepsTheNewestTwenty();
+    void searchingTwiceKeepsOne();
+    void clearItemEmptiesHistory();
+    void ringBackToneSearchOpensThePartner();
+    void searchRouting_data();
+    void searchRouting();
     void trayClickFlipsTheWindow_data();
     void trayClickFlipsTheWindow();
     void minimiseWithoutTrayMinimises();
@@ -46,20 +54,135 @@ private:
     }
     void typeKeyword(const QString& text);
     void switchTab(int index);
+    void restart();
+    QStringList keywordItems() const;
 
-    QTemporaryDir m_dir;
+    std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<CMainDlg> m_dlg;
     QList<int> m_endStatuses;
 };
 
 void TestMainDlg::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    restart();
+}
+
+void TestMainDlg::restart() {
+    m_dlg.reset();
     m_endStatuses.clear();
     m_dlg = std::make_unique<CMainDlg>(
-        ProgramLocations::resolve(m_dir.filePath("melodex"), m_dir.path(), m_dir.path()),
+        ProgramLocations::resolve(m_dir->filePath("melodex"), m_dir->path(), m_dir->path()),
         SecretStore::Backend::FileOnly);
     m_dlg->SetProcessEnd([this](int status) { m_endStatuses << status; });
     m_dlg->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));
+}
+
+QStringList TestMainDlg::keywordItems() const {
+    QStringList items;
+    auto* box = control<QComboBox>(IDC_KEYWORD);
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+
+void TestMainDlg::fileTypeClickSurvivesRestart() {
+    QTest::mouseClick(control<QRadioButton>(IDC_TYPE_WMA), Qt::LeftButton);
+    QCOMPARE(m_dlg->FileType(), 2);
+    restart();
+    QCOMPARE(m_dlg->FileType(), 2);
+    QVERIFY(control<QRadioButton>(IDC_TYPE_WMA)->isChecked());
+}
+
+void TestMainDlg::historyKeepsTheNewestTwenty() {
+    for (int i = 0; i < 25; ++i) {
+        typeKeyword(QString("歌%1").arg(i));
+        m_dlg->RememberKeyword();
+    }
+    QStringList items = keywordItems();
+    QCOMPARE(items.size(), 26);
+    QCOMPARE(items.first(), QString("歌24"));
+    QCOMPARE(items.last(), QString("清空搜索记录!!!"));
+    restart();
+    items = keywordItems();
+    QCOMPARE(items.size(), 21);
+    QCOMPARE(items.first(), QString("歌24"));
+    QCOMPARE(items.at(19), QString("歌5"));
+    QCOMPARE(items.last(), QString("清空搜索记录!!!"));
+}
+
+void TestMainDlg::searchingTwiceKeepsOne() {
+    for (const char* keyword : {"abc", "月亮", "abc"}) {
+        typeKeyword(keyword);
+        m_dlg->RememberKeyword();
+    }
+    QCOMPARE(keywordItems(), QStringList({"abc", "月亮", "清空搜索记录!!!"}));
+}
+
+void TestMainDlg::clearItemEmptiesHistory() {
+    for (const char* keyword : {"one", "two"}) {
+        typeKeyword(keyword);
+        m_dlg->RememberKeyword();
+    }
+    auto* box = control<QComboBox>(IDC_KEYWORD);
+    box->setCurrentIndex(0);
+    emit box->activated(0);
+    QCOMPARE(box->count(), 3);
+    box->setCurrentIndex(2);
+    emit box->activated(2);
+    QCOMPARE(box->count(), 0);
+    QCOMPARE(box->currentText(), QString());
+    restart();
+    QCOMPARE(keywordItems(), QStringList());
+}
+
+void TestMainDlg::ringBackToneSearchOpensThePartner() {
+    QTest::mouseClick(control<QRadioButton>(IDC_TYPE_RING), Qt::LeftButton);
+    typeKeyword("月亮 代表");
+    QTest::mouseClick(control<QPushButton>(IDC_SEARCH), Qt::LeftButton);
+    auto* view = qobject_cast<WebViewPlaceholder*>(m_dlg->WebView());
+    QCOMPARE(view->LocationURL().query(QUrl::FullyDecoded),
+             QString("c=0&a=0&b=0&d=0&e=0&keywords=月亮 代表"));
+    QCOMPARE(m_dlg->WebPage(), int(CMainDlg::RingSearchPage));
+    QVERIFY(m_dlg->IsWebView());
+    QVERIFY(!control(IDC_RESULT_LIST)->isVisible());
+    QCOMPARE(control<QPushButton>(IDC_WEB_VIEW)->text(), QString("MP3"));
+    QCOMPARE(control<QComboBox>(IDC_KEYWORD)->count(), 0);
+    // The ring-tone button now loads its own page again.
+    QTest::mouseClick(control<QPushButton>(IDC_WEB_VIEW), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(IDC_WEB_VIEW), Qt::LeftButton);
+    QCOMPARE(view->LocationURL(), QUrl(CMainDlg::kRingUrl));
+}
+
+void TestMainDlg::searchRouting_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("typeRadio");
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("online") << 0 << int(IDC_TYPE_MP3) << "晴天"
+                            << "稍候，正在搜索......";
+    QTest::newRow("spaces still search") << 0 << int(IDC_TYPE_ALL) << "\u3000"
+                                         << "稍候，正在搜索......";
+    QTest::newRow("empty does nothing") << 0 << int(IDC_TYPE_MP3) << ""
+                                        << "";
+    QTest::newRow("library tab whatever the type") << 1 << int(IDC_TYPE_RING) << "晴天"
+                                                   << "";
+}
+
+void TestMainDlg::searchRouting() {
+    QFETCH(int, tab);
+    QFETCH(int, typeRadio);
+    QFETCH(QString, keyword);
+    QFETCH(QString, status);
+    QTest::mouseClick(control<QRadioButton>(typeRadio), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(IDC_WEB_VIEW), Qt::LeftButton);
+    switchTab(tab);
+    typeKeyword(keyword);
+    control<QComboBox>(IDC_KEYWORD)->setFocus();
+    QTest::keyClick(control<QComboBox>(IDC_KEYWORD)->lineEdit(), Qt::Key_Return);
+    QCOMPARE(control<QLineEdit>(IDC_STATUS)->text(), status);
+    QCOMPARE(m_dlg->IsWebView(), status.isEmpty());
+    QCOMPARE(m_dlg->WebPage(), int(CMainDlg::RingPage));
 }
 
 void TestMainDlg::cleanup() {

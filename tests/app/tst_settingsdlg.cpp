@@ -1,0 +1,220 @@
+#include "CFolderPicker.h"
+#include "CProxyDlg.h"
+#include "CSaveAsDlg.h"
+#include "CSettingsDlg.h"
+#include "CUpDownCtrl.h"
+#include "support/MessageBoxCatcher.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+class TestSettingsDlg : public QObject {
+    Q_OBJECT
+private slots:
+    void numbersOutsideOneToTenAreRefused_data();
+    void numbersOutsideOneToTenAreRefused();
+    void okCopiesTheFields();
+    void upDownWrapsAtTheEnds();
+    void proxyPortMustBeUnsigned_data();
+    void proxyPortMustBeUnsigned();
+    void proxyOkSavesAtOnce();
+    void saveDialogRebuildsTheName();
+    void saveDefaultsTakesTypedDirectory();
+    void folderPickerAddsSeparator();
+
+private:
+    template <class T = QWidget> static T* control(QWidget* dialog, int id) {
+        return dialog->findChild<T*>(QString::number(id));
+    }
+};
+
+void TestSettingsDlg::numbersOutsideOneToTenAreRefused_data() {
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    const QString range = "“请填入一个在1和10之间的整数。”";
+    QTest::newRow("pages 0") << 1011 << "0" << range;
+    QTest::newRow("pages 11") << 1011 << "11" << range;
+    QTest::newRow("jobs 11") << 1012 << "11" << range;
+    QTest::newRow("jobs not a number") << 1012 << "six"
+                                       << "请键入一个整数。";
+    QTest::newRow("pages empty") << 1011 << ""
+                                 << "请键入一个整数。";
+}
+
+void TestSettingsDlg::numbersOutsideOneToTenAreRefused() {
+    QFETCH(int, field);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    AppSettings settings;
+    CSettingsDlg dialog(
+        settings, [] {}, nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    control<QLineEdit>(&dialog, field)->setText(text);
+    MessageBoxCatcher catcher;
+    QTest::mouseClick(control<QPushButton>(&dialog, 1), Qt::LeftButton);
+    QCOMPARE(catcher.Texts(), QStringList{message});
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.result(), 0);
+    QCOMPARE(dialog.focusWidget(), control(&dialog, field));
+    QCOMPARE(settings.nSearchPages, 2);
+    QCOMPARE(settings.nMaxJobs, 6);
+}
+
+void TestSettingsDlg::okCopiesTheFields() {
+    AppSettings settings;
+    CSettingsDlg dialog(
+        settings, [] {}, nullptr);
+    control<QLineEdit>(&dialog, 1002)->setText("/srv/songs");
+    control<QLineEdit>(&dialog, 1011)->setText("10");
+    control<QLineEdit>(&dialog, 1012)->setText(" 1");
+    control<QCheckBox>(&dialog, 1060)->setChecked(true);
+    control<QCheckBox>(&dialog, 1006)->setChecked(true);
+    control<QCheckBox>(&dialog, 1009)->setChecked(false);
+    dialog.accept();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(settings.strSaveDir, QString("/srv/songs/"));
+    QCOMPARE(settings.nSearchPages, 10);
+    QCOMPARE(settings.nMaxJobs, 1);
+    QCOMPARE(settings.naming.nByArtist, 1);
+    QCOMPARE(settings.naming.nByTitle, 0);
+    QCOMPARE(settings.nNoPrompt, 1);
+    QCOMPARE(settings.nCreateCut, 0);
+}
+
+void TestSettingsDlg::upDownWrapsAtTheEnds() {
+    AppSettings settings;
+    settings.nSearchPages = 10;
+    settings.nMaxJobs = 1;
+    CSettingsDlg dialog(
+        settings, [] {}, nullptr);
+    auto* pages = control<QLineEdit>(&dialog, 1011);
+    auto* jobs = control<QLineEdit>(&dialog, 1012);
+    control<CUpDownCtrl>(&dialog, 1010)->Step(1);
+    QCOMPARE(pages->text(), QString("1"));
+    control<CUpDownCtrl>(&dialog, 1013)->Step(-1);
+    QCOMPARE(jobs->text(), QString("10"));
+    QTest::keyClick(jobs, Qt::Key_Down);
+    QCOMPARE(jobs->text(), QString("9"));
+    pages->setText("junk");
+    QTest::keyClick(pages, Qt::Key_Up);
+    QCOMPARE(pages->text(), QString("1"));
+}
+
+void TestSettingsDlg::proxyPortMustBeUnsigned_data() {
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("port") << "1080" << true;
+    QTest::newRow("zero") << "0" << true;
+    QTest::newRow("negative") << "-1" << false;
+    QTest::newRow("text") << "socks" << false;
+    QTest::newRow("too large") << "65536" << false;
+}
+
+void TestSettingsDlg::proxyPortMustBeUnsigned() {
+    QFETCH(QString, port);
+    QFETCH(bool, accepted);
+    AppSettings settings;
+    int saves = 0;
+    CProxyDlg dialog(
+        settings, [&] { ++saves; }, nullptr);
+    control<QLineEdit>(&dialog, 1052)->setText(port);
+    MessageBoxCatcher catcher;
+    dialog.accept();
+    QCOMPARE(dialog.result() == QDialog::Accepted, accepted);
+    QCOMPARE(saves, accepted ? 1 : 0);
+    QCOMPARE(catcher.Texts(), accepted ? QStringList() : QStringList{"“请填入一个正整数。”"});
+}
+
+void TestSettingsDlg::proxyOkSavesAtOnce() {
+    AppSettings settings;
+    QList<AppSettings> saved;
+    CSettingsDlg dialog(
+        settings, [&] { saved << settings; }, nullptr);
+    QTimer::singleShot(0, [&] {
+        auto* proxy = qobject_cast<CProxyDlg*>(QApplication::activeModalWidget());
+        QVERIFY(proxy);
+        control<QLineEdit>(proxy, 1051)->setText("127.0.0.1");
+        control<QLineEdit>(proxy, 1052)->setText("1080");
+        control<QLineEdit>(proxy, 1053)->setText("me");
+        control<QLineEdit>(proxy, 1013)->setText("pw");
+        control<QRadioButton>(proxy, 1049)->setChecked(true);
+        proxy->accept();
+    });
+    QTest::mouseClick(control<QPushButton>(&dialog, 1054), Qt::LeftButton);
+    dialog.reject();
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(settings.strProxyHost, QString("127.0.0.1"));
+    QCOMPARE(settings.nProxyPort, 1080);
+    QCOMPARE(settings.strProxyUser, QString("me"));
+    QCOMPARE(settings.strProxyPassword, QString("pw"));
+    QCOMPARE(settings.nProxyType, int(AppSettings::Socks5));
+}
+
+void TestSettingsDlg::saveDialogRebuildsTheName() {
+    CSaveAsDlg::Choices initial;
+    initial.strSaveDir = "/music/";
+    initial.naming.nByTitle = 1;
+    const auto build = [](const NamingFlags& flags) {
+        if (flags.nByUrlName)
+            return QString("song.mp3");
+        QString name = QString(flags.nByTitle ? "晴天" : "") + (flags.nByArtist ? "周" : "");
+        return (name.isEmpty() ? QString("晴天") : name) + ".mp3";
+    };
+    CSaveAsDlg dialog(
+        initial, build, [](const CSaveAsDlg::Choices&) {}, nullptr);
+    auto* name = control<QLineEdit>(&dialog, 1004);
+    QCOMPARE(name->text(), QString("晴天.mp3"));
+    name->setText("typed over");
+    QTest::mouseClick(control<QCheckBox>(&dialog, 1060), Qt::LeftButton);
+    QCOMPARE(name->text(), QString("晴天周.mp3"));
+    QTest::mouseClick(control<QCheckBox>(&dialog, 1058), Qt::LeftButton);
+    QCOMPARE(name->text(), QString("song.mp3"));
+    QCOMPARE(dialog.CurrentChoices().naming.nByUrlName, 1);
+}
+
+void TestSettingsDlg::saveDefaultsTakesTypedDirectory() {
+    CSaveAsDlg::Choices initial;
+    initial.strSaveDir = "/music/";
+    QList<CSaveAsDlg::Choices> defaults;
+    CSaveAsDlg dialog(
+        initial, [](const NamingFlags&) { return QString("a.mp3"); },
+        [&](const CSaveAsDlg::Choices& c) { defaults << c; }, nullptr);
+    control<QLineEdit>(&dialog, 1002)->setText("/typed/dir");
+    control<QCheckBox>(&dialog, 1006)->setChecked(true);
+    control<QCheckBox>(&dialog, 1061)->setChecked(true);
+    QTest::mouseClick(control<QPushButton>(&dialog, 1005), Qt::LeftButton);
+    QCOMPARE(defaults.size(), 1);
+    QCOMPARE(defaults[0].strSaveDir, QString("/typed/dir/"));
+    QCOMPARE(defaults[0].nNoPrompt, 1);
+    QCOMPARE(defaults[0].naming.nByAlbum, 1);
+    QCOMPARE(dialog.result(), 0);
+}
+
+void TestSettingsDlg::folderPickerAddsSeparator() {
+    QString title;
+    CFolderPicker::SetChooser([&](QWidget*, const QString& t) {
+        title = t;
+        return QString("/tmp");
+    });
+    QCOMPARE(CFolderPicker::Browse(nullptr, CFolderPicker::Media::WritableOnly), QString("/tmp/"));
+    QCOMPARE(title, QString("选择目录"));
+    QVERIFY(!CFolderPicker::IsOnOpticalMedia("/tmp"));
+
+    AppSettings settings;
+    CSettingsDlg dialog(
+        settings, [] {}, nullptr);
+    QTest::mouseClick(control<QPushButton>(&dialog, 1008), Qt::LeftButton);
+    QCOMPARE(control<QLineEdit>(&dialog, 1002)->text(), QString("/tmp/"));
+    CFolderPicker::SetChooser([](QWidget*, const QString&) { return QString(); });
+    QTest::mouseClick(control<QPushButton>(&dialog, 1008), Qt::LeftButton);
+    QCOMPARE(control<QLineEdit>(&dialog, 1002)->text(), QString("/tmp/"));
+    CFolderPicker::SetChooser(nullptr);
+}
+
+QTEST_MAIN(TestSettingsDlg)
+#include "tst_settingsdlg.moc"
