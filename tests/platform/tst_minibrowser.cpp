@@ -1,0 +1,254 @@
+#include "CodePage.h"
+#include "DemoSite.h"
+#include "FixtureHttpServer.h"
+#include "MiniBrowser.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+class TestMiniBrowser : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void fillAndSubmitTheSearchForm();
+    void walkResultCellsImagesAndLinks();
+    void followNextPage();
+    void divTextKeepsLineBreaks();
+    void unreachableServer();
+    void gbkAndUtf8PagesDecode();
+    void postFormsAndCookiesAndRedirects();
+    void newNavigationAbandonsTheOldOne();
+
+private:
+    void Load(MiniBrowser& browser, const QString& address);
+    std::optional<HtmlElement> Find(const HtmlDocument& document,
+                                    const std::function<bool(const HtmlElement&)>& test);
+    QString Base() const { return QString::fromLatin1(m_server->BaseUrl()); }
+
+    std::unique_ptr<DemoSite> m_site;
+    std::unique_ptr<FixtureHttpServer> m_server;
+};
+
+void TestMiniBrowser::initTestCase() {
+    QHash<QString, QByteArray> samples{{"etude.mp3", QByteArray(1048576 * 2, 'x')}};
+    m_site = std::make_unique<DemoSite>(samples, 430);
+    m_server = std::make_unique<FixtureHttpServer>(
+        [this](const FixtureHttpServer::Request& request) { return m_site->Handle(request); });
+    QVERIFY(m_server->Start());
+    m_site->SetBaseUrl(m_server->BaseUrl());
+}
+
+void TestMiniBrowser::cleanupTestCase() {
+    m_server.reset();
+}
+
+void TestMiniBrowser::Load(MiniBrowser& browser, const QString& address) {
+    browser.Navigate(address);
+    QVERIFY(browser.IsBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!browser.IsBusy(), 10000);
+}
+
+std::optional<HtmlElement>
+TestMiniBrowser::Find(const HtmlDocument& document,
+                      const std::function<bool(const HtmlElement&)>& test) {
+    for (const HtmlElement& element : document.All())
+        if (test(element))
+            return element;
+    return std::nullopt;
+}
+
+void TestMiniBrowser::fillAndSubmitTheSearchForm() {
+    MiniBrowser browser;
+    Load(browser, Base() + "/m?tn=baidump3title");
+    QCOMPARE(browser.LocationName(), QString("百度MP3搜索"));
+    auto document = browser.Document();
+    auto word =
+        Find(*document, [](const HtmlElement& e) { return e.IsTextInput() && e.Name() == "word"; });
+    QVERIFY(word);
+    word->SetValue("练习曲");
+    auto wma = Find(*document, [](const HtmlElement& e) {
+        return e.IsOptionButton() && e.Type() == "radio" && e.Id().toLower() == "wma";
+    });
+    QVERIFY(wma);
+    wma->SetChecked(true);
+    auto submit = Find(*document, [](const HtmlElement& e) {
+        return e.IsInputButton() && e.Type() == "submit" && e.Value() == "百度搜索";
+    });
+    QVERIFY(submit);
+    QSignalSpy complete(&browser, &MiniBrowser::documentComplete);
+    QVERIFY(browser.Click(*submit));
+    QTRY_VERIFY_WITH_TIMEOUT(!browser.IsBusy(), 10000);
+    QCOMPARE(complete.count(), 1);
+    const QByteArray query = browser.LocationURL().query(QUrl::FullyEncoded).toLatin1();
+    QCOMPARE(FixtureHttpServer::QueryValue(query, "word"),
+             CodePage::fromUnicode(QStringLiteral("练习曲")));
+    QCOMPARE(FixtureHttpServer::QueryValue(query, "lm"), QByteArray("2"));
+    QCOMPARE(browser.LocationName(), QString("百度mp3搜索_练习曲"));
+}
+
+void TestMiniBrowser::walkResultCellsImagesAndLinks() {
+    MiniBrowser browser;
+    Load(browser, Base() + "/m?tn=baidump3&word=" +
+                      QString::fromLatin1(
+                          CodePage::fromUnicode(QStringLiteral("练习曲")).toPercentEncoding()) +
+                      "&lm=0&pn=0");
+    const auto document = browser.Document();
+    int headings = 0;
+    int images = 0;
+    QStringList auditions;
+    bool inTable = false;
+    int column = 0;
+    for (const HtmlElement& element : document->All()) {
+        if (element.IsTableCell()) {
+            const QString text = element.Text();
+            if (text == "链接速度") {
+                inTable = true;
+                ++headings;
+                continue;
+            }
+            if (inTable && column == 4)
+                auditions << text;
+            if (inTable)
+                column = (column + 1) % 10;
+        }
+        if (inTable && element.IsImage()) {
+            ++images;
+            QVERIFY(element.Title().startsWith("链接 " + Base() + "/songs/m"));
+            QVERIFY(QString(element.Src().toString().right(5)).at(0).isDigit());
+        }
+    }
+    QCOMPARE(headings, 1);
+    QCOMPARE(images, DemoSite::kRowsPerPage);
+    QCOMPARE(auditions, QStringList(DemoSite::kRowsPerPage, "试听"));
+    const auto links = document->Links();
+    QVERIFY(std::any_of(links.begin(), links.end(),
+                        [](const HtmlElement& e) { return e.Text() == "下一页"; }));
+}
+
+void TestMiniBrowser::followNextPage() {
+    MiniBrowser browser;
+    Load(browser, Base() + "/m?tn=baidump3&word=" +
+                      QString::fromLatin1(
+                          CodePage::fromUnicode(QStringLiteral("练习曲")).toPercentEncoding()) +
+                      "&lm=0&pn=0");
+    QStringList firstCells;
+    for (int page = 0; page < 2; ++page) {
+        const auto links = browser.Document()->Links();
+        const auto next = std::find_if(links.rbegin(), links.rend(), [](const HtmlElement& e) {
+            return e.Text().contains("下一页");
+        });
+        QVERIFY(next != links.rend());
+        QVERIFY(next->Href().isValid());
+        QVERIFY(browser.Click(*next));
+        QTRY_VERIFY_WITH_TIMEOUT(!browser.IsBusy(), 10000);
+        const QByteArray query = browser.LocationURL().query(QUrl::FullyEncoded).toLatin1();
+        QCOMPARE(FixtureHttpServer::QueryValue(query, "pn").toInt(),
+                 (page + 1) * DemoSite::kRowsPerPage);
+    }
+    const auto number = Find(*browser.Document(), [](const HtmlElement& e) {
+        return e.IsTableCell() && e.Text() == "41";
+    });
+    QVERIFY(number);
+}
+
+void TestMiniBrowser::divTextKeepsLineBreaks() {
+    MiniBrowser browser;
+    Load(browser, Base() + "/m?tn=baidump3&lm=-1&word=" +
+                      QString::fromLatin1(
+                          CodePage::fromUnicode(QStringLiteral("月光")).toPercentEncoding()));
+    const auto block = Find(*browser.Document(), [](const HtmlElement& e) {
+        return e.TagName() == "DIV" && e.Text().contains("歌曲：");
+    });
+    QVERIFY(block);
+    QCOMPARE(block->Text().split('\n').mid(0, 5),
+             QStringList({"歌曲：月光小夜曲", "歌手：林晓风", "? 搜索 月光小夜曲 ? 下载 月光小夜曲",
+                          "LRC歌词 下载", "打印预览 月光洒在小河上"}));
+}
+
+void TestMiniBrowser::unreachableServer() {
+    // A port that was free a moment ago refuses connections.
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(probe);
+    MiniBrowser browser;
+    Load(browser, QString("http://127.0.0.1:%1/m?tn=baidump3title").arg(ntohs(address.sin_port)));
+    QCOMPARE(browser.LocationName(), MiniBrowser::ServerNotFoundTitle());
+    QCOMPARE(browser.Document()->ElementCount(), 4); // html, head, title, body
+}
+
+void TestMiniBrowser::gbkAndUtf8PagesDecode() {
+    MiniBrowser browser;
+    Load(browser, Base() + "/about/utf8.html");
+    QCOMPARE(browser.LocationName(), QString("关于演示引擎"));
+    QCOMPARE(browser.Document()->Charset(), QByteArray("utf-8"));
+    const auto about =
+        Find(*browser.Document(), [](const HtmlElement& e) { return e.Id() == "about"; });
+    QCOMPARE(about->Text(), QString("演示引擎\n只在本机运行 — 没有版权音乐"));
+    const auto back = browser.Document()->Links().front();
+    QCOMPARE(back.Href(), QUrl(Base() + "/m?tn=baidump3title"));
+    browser.Click(back);
+    QTRY_VERIFY_WITH_TIMEOUT(!browser.IsBusy(), 10000);
+    QCOMPARE(browser.LocationName(), QString("百度MP3搜索"));
+    QCOMPARE(browser.Document()->Charset(), QByteArray("GB18030"));
+    Load(browser, "list/newhits.html");
+    QCOMPARE(browser.LocationURL(), QUrl(Base() + "/list/newhits.html"));
+}
+
+void TestMiniBrowser::postFormsAndCookiesAndRedirects() {
+    MiniBrowser browser;
+    Load(browser, Base() + "/form.html");
+    const auto document = browser.Document();
+    Find(*document, [](const HtmlElement& e) { return e.Name() == "word"; })->SetValue("新值");
+    Find(*document, [](const HtmlElement& e) { return e.Name() == "hq"; })->SetChecked(true);
+    Find(*document, [](const HtmlElement& e) { return e.Id() == "wma"; })->SetChecked(true);
+    QVERIFY(browser.Click(*Find(*document, [](const HtmlElement& e) { return e.Name() == "go"; })));
+    QTRY_VERIFY_WITH_TIMEOUT(!browser.IsBusy(), 10000);
+    const auto text = [&](const char* id) {
+        return QByteArray::fromPercentEncoding(
+            Find(*browser.Document(), [id](const HtmlElement& e) { return e.Id() == id; })
+                ->Text()
+                .toLatin1());
+    };
+    QCOMPARE(text("method"), QByteArray("POST"));
+    QCOMPARE(text("body"),
+             "word=" + CodePage::fromUnicode(QStringLiteral("新值")).toPercentEncoding() +
+                 "&tn=x+y&hq=on&all=on&lm=2&order=hot&note=" +
+                 CodePage::fromUnicode(QStringLiteral("说明")).toPercentEncoding() +
+                 "&go=" + CodePage::fromUnicode(QStringLiteral("搜索")).toPercentEncoding());
+    QCOMPARE(text("referer"), (Base() + "/form.html").toLatin1());
+
+    Load(browser, Base() + "/cookie/set");
+    Load(browser, Base() + "/cookie/show");
+    QCOMPARE(browser.LocationName(), QString("session=melodex42"));
+    QCOMPARE(MiniBrowser().Document()->Title(), QString());
+
+    Load(browser, Base() + "/redirect");
+    QCOMPARE(browser.LocationURL(), QUrl(Base() + "/m?tn=baidump3title"));
+    QCOMPARE(browser.LocationName(), QString("百度MP3搜索"));
+}
+
+void TestMiniBrowser::newNavigationAbandonsTheOldOne() {
+    MiniBrowser browser;
+    QSignalSpy complete(&browser, &MiniBrowser::documentComplete);
+    browser.Navigate(Base() + "/list/newhits.html");
+    browser.Navigate(Base() + "/about/utf8.html");
+    QTRY_VERIFY_WITH_TIMEOUT(!browser.IsBusy(), 10000);
+    QCOMPARE(browser.LocationName(), QString("关于演示引擎"));
+    QTest::qWait(100);
+    QCOMPARE(complete.count(), 1);
+    QCOMPARE(browser.LocationName(), QString("关于演示引擎"));
+}
+
+QTEST_GUILESS_MAIN(TestMiniBrowser)
+#include "tst_minibrowser.moc"
