@@ -11,3 +11,10 @@ QString AppSettings::NormalizeSaveDir(const QString& dir) {
         return DefaultSaveDir();
     return dir.endsWith('/') ? dir : dir + '/';
 }
+
+void AppSettings::UseEngine(const QString& baseUrl) {
+    const QString base = baseUrl.endsWith('/') ? baseUrl.chopped(1) : baseUrl;
+    strSearchUrl = base + "/m?tn=baidump3title";
+    strChartSite = base;
+    strNoticeUrl = base + "/melodex/mp3file.zip";
+}

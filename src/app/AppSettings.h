@@ -40,6 +40,9 @@ struct AppSettings {
 
     // The music folder's Melodex folder: where downloads go unless the user chose another.
     static QString DefaultSaveDir();
+    // Points the three engine addresses at one engine's site (the demo engine's, say).
+    void UseEngine(const QString& baseUrl);
+
     // A save directory as the program keeps it: ending in '/', the default when empty.
     static QString NormalizeSaveDir(const QString& dir);
 };

@@ -97,7 +97,7 @@ qsizetype CIniFile::FindSection(const QString& section, bool fromSecondCharacter
 qsizetype CIniFile::FindKey(qsizetype header, const QString& key) const {
     for (qsizetype i = header + 1; i < m_lines.size(); ++i) {
         const QString& line = m_lines[i];
-        if (IsComment(line))
+        if (m_bSkipComments && IsComment(line))
             continue;
         if (IsSectionBoundary(line))
             return -1;
@@ -138,7 +138,7 @@ void CIniFile::WriteString(const QString& section, const QString& key, const QSt
     }
     for (qsizetype i = header + 1; i < m_lines.size(); ++i) {
         const QString& line = m_lines[i];
-        if (IsComment(line))
+        if (m_bSkipComments && IsComment(line))
             continue;
         if (IsSectionBoundary(line)) {
             m_lines.insert(i, keyLine);
@@ -162,7 +162,7 @@ void CIniFile::ReadList(const QString& section, const QString& prefix, QStringLi
         return;
     for (qsizetype i = header + 1; i < m_lines.size(); ++i) {
         const QString& line = m_lines[i];
-        if (IsComment(line))
+        if (m_bSkipComments && IsComment(line))
             continue;
         if (IsSectionBoundary(line))
             return;

@@ -21,6 +21,10 @@ public:
     // Creates the file when missing (never truncates) and reads it; false when
     // it cannot be read, and then nothing is written back either.
     bool Open(const QString& path);
+    // Whether lines holding "//" are passed over when keys are looked for; on by
+    // default. Values that are web addresses hold "//" themselves, so their
+    // readers turn it off.
+    void SetSkipComments(bool skip) { m_bSkipComments = skip; }
     bool IsLoaded() const { return m_bLoaded; }
     const QStringList& Lines() const { return m_lines; }
 
@@ -46,4 +50,5 @@ private:
     QString m_path;
     bool m_bLoaded = false;
     bool m_bWrittenBack = false;
+    bool m_bSkipComments = true;
 };

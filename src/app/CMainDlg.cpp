@@ -72,8 +72,8 @@ bool HasSelection(const QTreeWidget* list) {
 
 } // namespace
 
-CMainDlg::CMainDlg(const ProgramLocations& locations, SecretStore::Backend secrets, QWidget* parent)
-    : QDialog(parent), m_locations(locations), m_secrets(secrets),
+CMainDlg::CMainDlg(const ProgramLocations& locations, const Options& options, QWidget* parent)
+    : QDialog(parent), m_locations(locations), m_secrets(options.secrets),
       m_settingsFile(locations.dataFile("DataSet.ini"), m_secrets), m_endProcess(EndProcess),
       m_strRingUrl(kRingUrl), m_strRingSearchUrl(kRingSearchUrl) {
     setObjectName(QString::number(IDD_MAIN));
@@ -90,7 +90,7 @@ CMainDlg::CMainDlg(const ProgramLocations& locations, SecretStore::Backend secre
     setMinimumSize(kMinimumSize);
     resize(kTemplateSize);
 
-    CreateRunTimeChildren();
+    CreateRunTimeChildren(options);
     CreateTemplateControls();
     BuildCommandMap();
     InitDialog();
@@ -110,7 +110,7 @@ int CMainDlg::ActiveTab() const {
     return m_tab->GetActivePage();
 }
 
-void CMainDlg::CreateRunTimeChildren() {
+void CMainDlg::CreateRunTimeChildren(const Options& options) {
     m_trayIcon.Create(this, LoadResString(IDS_PRODUCT_NAME), ResourceIcons::icon(IDR_MAINFRAME),
                       IDC_TRAY_ICON);
     m_trayIcon.SetIcon(IDR_MAINFRAME);
@@ -121,6 +121,8 @@ void CMainDlg::CreateRunTimeChildren() {
     m_player->setWindowTitle(QStringLiteral("PlayMusic"));
 
     LoadSettings();
+    if (!options.engine.isEmpty())
+        m_settings.UseEngine(options.engine);
 
     m_wndWebBrowser = new WebViewPlaceholder(this);
     m_wndWebBrowser->setObjectName(QString::number(IDC_WEB_BROWSER));

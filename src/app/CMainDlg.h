@@ -33,8 +33,13 @@ class WebViewPlaceholder;
 class CMainDlg : public QDialog {
     Q_OBJECT
 public:
-    CMainDlg(const ProgramLocations& locations, SecretStore::Backend secrets,
-             QWidget* parent = nullptr);
+    struct Options {
+        SecretStore::Backend secrets = SecretStore::Backend::KeyringFirst;
+        // Not empty: the engine for this run, whatever the settings say.
+        QString engine;
+    };
+
+    CMainDlg(const ProgramLocations& locations, const Options& options, QWidget* parent = nullptr);
     ~CMainDlg() override;
 
     // Stops the timer, removes the tray icon, saves the download list and ends
@@ -94,7 +99,7 @@ protected:
 private:
     using Handler = void (CMainDlg::*)();
 
-    void CreateRunTimeChildren();
+    void CreateRunTimeChildren(const Options& options);
     void CreateTemplateControls();
     void CreateFileTypeRadios();
     QPushButton* AddCommandButton(int id, const QString& text, int iconId);

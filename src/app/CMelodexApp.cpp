@@ -42,7 +42,7 @@ int CMelodexApp::Run(int argc, char** argv) {
     // sequence ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    CMainDlg mainWindow(startup.locations(), SecretStore::Backend::KeyringFirst);
+    CMainDlg mainWindow(startup.locations(), {SecretStore::Backend::KeyringFirst, commandLine.engine});
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &mainWindow,
                      &CMainDlg::ShutdownSequence);

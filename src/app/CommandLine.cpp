@@ -11,12 +11,21 @@ const QCommandLineOption& dataDirOption() {
     return option;
 }
 
+const QCommandLineOption& engineOption() {
+    static const QCommandLineOption option(
+        QStringLiteral("engine"),
+        QStringLiteral("Use the music engine at URL for this run, such as the demo engine."),
+        QStringLiteral("URL"));
+    return option;
+}
+
 void describeOptions(QCommandLineParser& parser) {
     // "-RegServer" is one word, as on the system these switches come from.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(
         QStringLiteral("Melodex: search, download, audition and catalogue music."));
     parser.addOption(dataDirOption());
+    parser.addOption(engineOption());
     parser.addHelpOption();
     parser.addVersionOption();
 }
@@ -64,6 +73,7 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     // errors: the program starts as it would without them.
     parser.parse(arguments);
     result.dataDir = parser.value(dataDirOption());
+    result.engine = parser.value(engineOption());
     result.helpRequested = parser.isSet(QStringLiteral("help"));
     result.versionRequested = parser.isSet(QStringLiteral("version"));
     for (const QString& name : parser.unknownOptionNames())

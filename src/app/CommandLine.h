@@ -14,6 +14,8 @@ struct CommandLine {
     bool serverStart = false;
     // --data-dir DIR: keep the data files there.
     QString dataDir;
+    // --engine URL: use the music engine at URL for this run (the demo engine).
+    QString engine;
     bool helpRequested = false;
     bool versionRequested = false;
     // Options this program does not know; they are reported and ignored.

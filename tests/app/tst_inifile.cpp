@@ -20,6 +20,7 @@ private slots:
     void readListSkipsEmptyValues();
     void saveDirAlwaysEndsWithSeparator_data();
     void saveDirAlwaysEndsWithSeparator();
+    void engineAddressesAreReadNeverWritten();
     void missingFileKeepsDefaultsAndIsCreated();
     void unreadableFileChangesNothing();
     void historyRoundTripsInGb18030();
@@ -191,6 +192,22 @@ void TestIniFile::saveDirAlwaysEndsWithSeparator() {
     QCOMPARE(settings.nSearchPages, 0);
     QCOMPARE(settings.nMaxJobs, 3);
     QVERIFY(AppSettings::DefaultSaveDir().endsWith("/Melodex/"));
+}
+
+void TestIniFile::engineAddressesAreReadNeverWritten() {
+    writeLines({"[Engine]", "SearchUrl=http://127.0.0.1:9/m?tn=baidump3title"});
+    SettingsFile file(path(), *m_secrets);
+    AppSettings settings;
+    QVERIFY(file.Load(settings));
+    QCOMPARE(settings.strSearchUrl, QString("http://127.0.0.1:9/m?tn=baidump3title"));
+    QCOMPARE(settings.strChartSite, AppSettings().strChartSite);
+    settings.UseEngine("http://127.0.0.1:7/");
+    QCOMPARE(settings.strSearchUrl, QString("http://127.0.0.1:7/m?tn=baidump3title"));
+    QCOMPARE(settings.strChartSite, QString("http://127.0.0.1:7"));
+    QCOMPARE(settings.strNoticeUrl, QString("http://127.0.0.1:7/melodex/mp3file.zip"));
+    QVERIFY(file.Save(settings));
+    QCOMPARE(readLines().mid(0, 2),
+             QStringList({"[Engine]", "SearchUrl=http://127.0.0.1:9/m?tn=baidump3title"}));
 }
 
 void TestIniFile::missingFileKeepsDefaultsAndIsCreated() {

@@ -72,7 +72,7 @@ void TestMainDlg::restart() {
     m_endStatuses.clear();
     m_dlg = std::make_unique<CMainDlg>(
         ProgramLocations::resolve(m_dir->filePath("melodex"), m_dir->path(), m_dir->path()),
-        SecretStore::Backend::FileOnly);
+        CMainDlg::Options{SecretStore::Backend::FileOnly, {}});
     m_dlg->SetProcessEnd([this](int status) { m_endStatuses << status; });
     m_dlg->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));
