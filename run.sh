@@ -23,6 +23,8 @@ if [ -z "$engine" ]; then
     echo "Demo engine at $engine"
 fi
 
+# The web view's browser engine refuses to run as root inside its sandbox.
+[ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 program=("$top/build/bin/melodex" --engine "$engine" "$@")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display found: starting Melodex on a virtual X server (xvfb-run)."

@@ -10,7 +10,9 @@ function(melodex_add_test name)
         -DTEST_BINARY=$<TARGET_FILE:${name}>
         -DTEST_HOME=${CMAKE_BINARY_DIR}/test-home/${name}
         -P ${PROJECT_SOURCE_DIR}/cmake/RunTest.cmake)
-    set(env "QTWEBENGINE_DISABLE_SANDBOX=1")
+    # The web view's engine runs as root here, and must not reach out on its own.
+    set(env "QTWEBENGINE_DISABLE_SANDBOX=1"
+        "QTWEBENGINE_CHROMIUM_FLAGS=--disable-background-networking --disable-component-update")
     if(ARG_GUI)
         list(APPEND env "QT_QPA_PLATFORM=offscreen")
     endif()

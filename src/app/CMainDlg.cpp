@@ -8,7 +8,7 @@
 #include "ResourceIcons.h"
 #include "ResourceIds.h"
 #include "StringTable.h"
-#include "WebViewPlaceholder.h"
+#include "WebView.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -102,10 +102,6 @@ template <class T> T* CMainDlg::Control(int id) const {
     return findChild<T*>(QString::number(id));
 }
 
-QWidget* CMainDlg::WebView() const {
-    return m_wndWebBrowser;
-}
-
 int CMainDlg::ActiveTab() const {
     return m_tab->GetActivePage();
 }
@@ -121,10 +117,15 @@ void CMainDlg::CreateRunTimeChildren(const Options& options) {
     m_player->setWindowTitle(QStringLiteral("PlayMusic"));
 
     LoadSettings();
-    if (!options.engine.isEmpty())
+    if (!options.engine.isEmpty()) {
         m_settings.UseEngine(options.engine);
+        const QString site =
+            options.engine.endsWith('/') ? options.engine.chopped(1) : options.engine;
+        m_strRingUrl = site + "/partner/ring.html";
+        m_strRingSearchUrl = site + "/partner/search/1.html?keywords=" + kKeywordToken;
+    }
 
-    m_wndWebBrowser = new WebViewPlaceholder(this);
+    m_wndWebBrowser = new WebView(this);
     m_wndWebBrowser->setObjectName(QString::number(IDC_WEB_BROWSER));
     m_wndWebBrowser->hide();
 

@@ -22,7 +22,7 @@ class QLineEdit;
 class QTreeWidget;
 class QCheckBox;
 class QPushButton;
-class WebViewPlaceholder;
+class WebView;
 
 // The one main window: keyword box and search buttons on top, the tab control
 // with the chart and library trees on the left, two stacked lists on the
@@ -35,7 +35,8 @@ class CMainDlg : public QDialog {
 public:
     struct Options {
         SecretStore::Backend secrets = SecretStore::Backend::KeyringFirst;
-        // Not empty: the engine for this run, whatever the settings say.
+        // Not empty: the engine for this run, whatever the settings say; its
+        // site also serves the partner pages.
         QString engine;
     };
 
@@ -71,7 +72,8 @@ public:
     int FileType() const { return m_settings.nFileType; }
     const MainSplitters& Splitters() const { return m_splitters; }
     CTrayIcon& TrayIcon() { return m_trayIcon; }
-    QWidget* WebView() const;
+    WebView* WebBrowser() const { return m_wndWebBrowser; }
+    QString RingUrl() const { return m_strRingUrl; }
 
     // Partner pages: pictures and ring tones (button 1017), and the
     // ring-back-tone search, whose keyword token is replaced by the keyword.
@@ -132,7 +134,7 @@ private:
 
     CTrayIcon m_trayIcon;
     QWidget* m_player = nullptr;
-    WebViewPlaceholder* m_wndWebBrowser = nullptr;
+    WebView* m_wndWebBrowser = nullptr;
     CCoolTabCtrl* m_tab = nullptr;
     QTreeWidget* m_chartTree = nullptr;
     QTreeWidget* m_libraryTree = nullptr;

@@ -42,7 +42,8 @@ int CMelodexApp::Run(int argc, char** argv) {
     // sequence ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    CMainDlg mainWindow(startup.locations(), {SecretStore::Backend::KeyringFirst, commandLine.engine});
+    CMainDlg mainWindow(startup.locations(),
+                        {SecretStore::Backend::KeyringFirst, commandLine.engine});
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &mainWindow,
                      &CMainDlg::ShutdownSequence);

@@ -59,8 +59,8 @@ void TestCommandLine::serverStart() {
 
 void TestCommandLine::dataDirAndUnknownOptions() {
     const CommandLine line =
-        CommandLine::parse({"melodex", "--data-dir", "/srv/music", "--engine", "http://127.0.0.1:8/",
-                            "-RegServer", "--frobnicate"});
+        CommandLine::parse({"melodex", "--data-dir", "/srv/music", "--engine",
+                            "http://127.0.0.1:8/", "-RegServer", "--frobnicate"});
     QCOMPARE(line.dataDir, QString("/srv/music"));
     QCOMPARE(line.engine, QString("http://127.0.0.1:8/"));
     QCOMPARE(line.unknownOptions, QStringList{"frobnicate"});

@@ -1,8 +1,10 @@
 #include "CCoolTabCtrl.h"
 #include "CMainDlg.h"
+#include "DemoSite.h"
+#include "FixtureHttpServer.h"
 #include "MainLayout.h"
 #include "ResourceIds.h"
-#include "WebViewPlaceholder.h"
+#include "WebView.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -21,6 +23,7 @@ using namespace Res;
 class TestMainDlg : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void everyControlHasItsIdAndText();
@@ -58,9 +61,20 @@ private:
     QStringList keywordItems() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    // Serves the partner pages the web view shows.
+    std::unique_ptr<DemoSite> m_site;
+    std::unique_ptr<FixtureHttpServer> m_server;
     std::unique_ptr<CMainDlg> m_dlg;
     QList<int> m_endStatuses;
 };
+
+void TestMainDlg::initTestCase() {
+    m_site = std::make_unique<DemoSite>(QHash<QString, QByteArray>(), 430);
+    m_server = std::make_unique<FixtureHttpServer>(
+        [this](const FixtureHttpServer::Request& request) { return m_site->Handle(request); });
+    QVERIFY(m_server->Start());
+    m_site->SetBaseUrl(m_server->BaseUrl());
+}
 
 void TestMainDlg::init() {
     m_dir = std::make_unique<QTemporaryDir>();
@@ -72,7 +86,8 @@ void TestMainDlg::restart() {
     m_endStatuses.clear();
     m_dlg = std::make_unique<CMainDlg>(
         ProgramLocations::resolve(m_dir->filePath("melodex"), m_dir->path(), m_dir->path()),
-        CMainDlg::Options{SecretStore::Backend::FileOnly, {}});
+        CMainDlg::Options{SecretStore::Backend::FileOnly,
+                          QString::fromLatin1(m_server->BaseUrl())});
     m_dlg->SetProcessEnd([this](int status) { m_endStatuses << status; });
     m_dlg->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));
@@ -140,9 +155,9 @@ void TestMainDlg::ringBackToneSearchOpensThePartner() {
     QTest::mouseClick(control<QRadioButton>(IDC_TYPE_RING), Qt::LeftButton);
     typeKeyword("月亮 代表");
     QTest::mouseClick(control<QPushButton>(IDC_SEARCH), Qt::LeftButton);
-    auto* view = qobject_cast<WebViewPlaceholder*>(m_dlg->WebView());
-    QCOMPARE(view->LocationURL().query(QUrl::FullyDecoded),
-             QString("c=0&a=0&b=0&d=0&e=0&keywords=月亮 代表"));
+    auto* view = m_dlg->WebBrowser();
+    QCOMPARE(view->LocationURL().query(QUrl::FullyDecoded), QString("keywords=月亮 代表"));
+    QTRY_COMPARE_WITH_TIMEOUT(view->title(), QString("合作伙伴"), 20000);
     QCOMPARE(m_dlg->WebPage(), int(CMainDlg::RingSearchPage));
     QVERIFY(m_dlg->IsWebView());
     QVERIFY(!control(IDC_RESULT_LIST)->isVisible());
@@ -151,7 +166,7 @@ void TestMainDlg::ringBackToneSearchOpensThePartner() {
     // The ring-tone button now loads its own page again.
     QTest::mouseClick(control<QPushButton>(IDC_WEB_VIEW), Qt::LeftButton);
     QTest::mouseClick(control<QPushButton>(IDC_WEB_VIEW), Qt::LeftButton);
-    QCOMPARE(view->LocationURL(), QUrl(CMainDlg::kRingUrl));
+    QCOMPARE(view->LocationURL(), QUrl(m_dlg->RingUrl()));
 }
 
 void TestMainDlg::searchRouting_data() {
@@ -412,12 +427,17 @@ void TestMainDlg::resizeKeepsDraggedBars() {
 
 void TestMainDlg::webViewToggle() {
     auto* button = control<QPushButton>(IDC_WEB_VIEW);
-    auto* view = qobject_cast<WebViewPlaceholder*>(m_dlg->WebView());
+    auto* view = m_dlg->WebBrowser();
+    QSignalSpy loads(view, &QWebEngineView::loadFinished);
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(m_dlg->IsWebView());
     QCOMPARE(m_dlg->WebPage(), 1);
     QCOMPARE(button->text(), QString("MP3"));
-    QCOMPARE(view->LocationURL(), QUrl(CMainDlg::kRingUrl));
+    QCOMPARE(view->LocationURL(), QUrl(m_dlg->RingUrl()));
+    QVERIFY(m_dlg->RingUrl().startsWith(QString::fromLatin1(m_server->BaseUrl())));
+    QTRY_COMPARE_WITH_TIMEOUT(loads.count(), 1, 20000);
+    QCOMPARE(loads.at(0).at(0).toBool(), true);
+    QCOMPARE(view->title(), QString("合作伙伴"));
     QVERIFY(view->isVisible());
     QVERIFY(!control(IDC_RESULT_LIST)->isVisible());
     QVERIFY(!control(IDC_DOWNLOAD_LIST)->isVisible());
@@ -433,19 +453,21 @@ void TestMainDlg::webViewToggle() {
     QVERIFY(!view->isVisible());
     QVERIFY(control(IDC_RESULT_LIST)->isVisible());
 
+    // Back to the page without loading it again.
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(view->isVisible());
-    QCOMPARE(view->NavigationCount(), 1);
+    QTest::qWait(200);
+    QCOMPARE(loads.count(), 1);
 }
 
 void TestMainDlg::webViewHiddenOnLibraryTab() {
     QTest::mouseClick(control<QPushButton>(IDC_WEB_VIEW), Qt::LeftButton);
     switchTab(1);
-    QVERIFY(!m_dlg->WebView()->isVisible());
+    QVERIFY(!m_dlg->WebBrowser()->isVisible());
     QVERIFY(control(IDC_LIBRARY_LIST)->isVisible());
     QVERIFY(m_dlg->IsWebView());
     switchTab(0);
-    QVERIFY(m_dlg->WebView()->isVisible());
+    QVERIFY(m_dlg->WebBrowser()->isVisible());
     QVERIFY(!control(IDC_RESULT_LIST)->isVisible());
 }
 

@@ -1,0 +1,77 @@
+#include "WebView.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+
+namespace {
+// The browser engine shares graphics contexts with the widgets, which must be
+// asked for before the application object exists: at load time, then.
+const bool g_sharedContexts = [] {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return true;
+}();
+} // namespace
+
+// Keeps navigation on the allowed host and hands everything else to the desktop.
+class WebViewPage : public QWebEnginePage {
+public:
+    WebViewPage(QWebEngineProfile* profile, WebView* view)
+        : QWebEnginePage(profile, view), m_view(view) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        if (!isMainFrame || IsAllowed(url))
+            return true;
+        if (type == NavigationTypeLinkClicked)
+            QDesktopServices::openUrl(url);
+        return false;
+    }
+
+    // Pages that open new windows ("target=_blank") get a throwaway page whose
+    // first navigation decides where the address goes.
+    QWebEnginePage* createWindow(WebWindowType) override { return new PopupPage(profile(), this); }
+
+private:
+    class PopupPage : public QWebEnginePage {
+    public:
+        PopupPage(QWebEngineProfile* profile, WebViewPage* opener)
+            : QWebEnginePage(profile, opener), m_opener(opener) {}
+
+    protected:
+        bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
+            if (m_opener->IsAllowed(url))
+                m_opener->m_view->Navigate(url);
+            else
+                QDesktopServices::openUrl(url);
+            deleteLater();
+            return false;
+        }
+
+    private:
+        WebViewPage* m_opener;
+    };
+
+    bool IsAllowed(const QUrl& url) const {
+        return url.scheme() == u"data" || url.scheme() == u"about" ||
+               url.host().compare(m_view->m_allowedHost, Qt::CaseInsensitive) == 0;
+    }
+
+    WebView* m_view;
+};
+
+WebView::WebView(QWidget* parent) : QWebEngineView(parent) {
+    // An off-the-record profile: partner pages leave nothing on disk. It must
+    // outlive its page, so the page owns it.
+    auto* profile = new QWebEngineProfile;
+    auto* page = new WebViewPage(profile, this);
+    profile->setParent(page);
+    setPage(page);
+}
+
+void WebView::Navigate(const QUrl& url) {
+    m_allowedHost = url.host();
+    m_location = url;
+    load(url);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QUrl>
+#include <QWebEngineView>
+
+// The visible web view: a real browser engine showing partner pages. It
+// stays on the site it was sent to; a link to any other host opens in the
+// desktop's own browser instead.
+class WebView : public QWebEngineView {
+    Q_OBJECT
+public:
+    explicit WebView(QWidget* parent = nullptr);
+
+    void Navigate(const QUrl& url);
+    // The address the view was last sent to.
+    QUrl LocationURL() const { return m_location; }
+    // The host the view may show; empty before the first navigation.
+    QString AllowedHost() const { return m_allowedHost; }
+
+private:
+    friend class WebViewPage;
+    QString m_allowedHost;
+    QUrl m_location;
+};
