@@ -1,5 +1,6 @@
 #include "HtmlDocument.h"
 
+#include <QSet>
 #include <QStringEncoder>
 
 #include <gumbo.h>
@@ -14,8 +15,8 @@ bool IsHidden(QStringView tag) {
 }
 
 // Elements that start and end on lines of their own.
-bool IsBlock(QStringView tag) {
-    static const QStringList blocks = {
+bool IsBlock(const QString& tag) {
+    static const QSet<QString> blocks = {
         "ADDRESS", "ARTICLE", "ASIDE", "BLOCKQUOTE", "BODY",   "CAPTION", "CENTER",  "DD",
         "DIV",     "DL",      "DT",    "FIELDSET",   "FIGURE", "FOOTER",  "FORM",    "H1",
         "H2",      "H3",      "H4",    "H5",         "H6",     "HEADER",  "HR",      "HTML",
@@ -76,6 +77,17 @@ private:
     bool m_pendingSpace = false;
 };
 
+// Upper-case names of the tags gumbo knows, made once and shared by every element.
+const QString& KnownTagName(GumboTag tag) {
+    static const std::vector<QString> names = [] {
+        std::vector<QString> table(GUMBO_TAG_UNKNOWN);
+        for (int i = 0; i < GUMBO_TAG_UNKNOWN; ++i)
+            table[i] = QString::fromLatin1(gumbo_normalized_tagname(GumboTag(i))).toUpper();
+        return table;
+    }();
+    return names[tag];
+}
+
 QString FromPiece(const char* data, size_t length) {
     return QString::fromUtf8(data, static_cast<qsizetype>(length));
 }
@@ -114,7 +126,11 @@ private:
         return index;
     }
 
-    void AddText(const QString& text, int parent) { Append({false, {}, text, {}, -1, {}}, parent); }
+    void AddText(const QString& text, int parent) {
+        HtmlDocument::Node node;
+        node.text = text;
+        Append(std::move(node), parent);
+    }
 
     void AddElement(const GumboElement& element, int parent) {
         HtmlDocument::Node node;
@@ -124,11 +140,16 @@ private:
             gumbo_tag_from_original_text(&original);
             node.tag = FromPiece(original.data, original.length).toUpper();
         } else {
-            node.tag = QString::fromLatin1(gumbo_normalized_tagname(element.tag)).toUpper();
+            node.tag = KnownTagName(element.tag);
         }
+        using Node = HtmlDocument::Node;
+        node.flags = (IsBlock(node.tag) ? Node::Block : 0) |
+                     (IsHidden(node.tag) ? Node::Hidden : 0) |
+                     (node.tag == u"TD" || node.tag == u"TH" ? Node::Cell : 0);
         for (unsigned i = 0; i < element.attributes.length; ++i) {
             const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
-            node.attributes.emplace_back(QString::fromUtf8(attribute->name).toLower(),
+            // gumbo gives attribute names in lower case already.
+            node.attributes.emplace_back(QString::fromUtf8(attribute->name),
                                          QString::fromUtf8(attribute->value));
         }
         const int index = Append(std::move(node), parent);
@@ -222,11 +243,11 @@ QString HtmlDocument::RenderedText(int root) const {
             continue;
         }
         if (leaving) {
-            if (IsBlock(node.tag))
+            if (node.flags & Node::Block)
                 renderer.BlockEdge();
             continue;
         }
-        if (IsHidden(node.tag) && index != root)
+        if ((node.flags & Node::Hidden) && index != root)
             continue;
         if (node.tag == u"BR") {
             renderer.LineBreak();
@@ -234,7 +255,7 @@ QString HtmlDocument::RenderedText(int root) const {
         }
         if (index != root && IsCell(index) && !IsFirstCellOfRow(index))
             renderer.CellSeparator();
-        if (IsBlock(node.tag))
+        if (node.flags & Node::Block)
             renderer.BlockEdge();
         stack.emplace_back(index, true);
         for (auto child = node.children.rbegin(); child != node.children.rend(); ++child)
@@ -244,7 +265,7 @@ QString HtmlDocument::RenderedText(int root) const {
 }
 
 bool HtmlDocument::IsCell(int node) const {
-    return m_nodes[node].tag == u"TD" || m_nodes[node].tag == u"TH";
+    return m_nodes[node].flags & Node::Cell;
 }
 
 bool HtmlDocument::IsFirstCellOfRow(int cell) const {

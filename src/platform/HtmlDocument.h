@@ -52,7 +52,9 @@ private:
     friend class HtmlTreeBuilder;
 
     struct Node {
+        enum Flag : quint8 { Block = 1, Hidden = 2, Cell = 4 };
         bool isElement = false;
+        quint8 flags = 0;                                    // what the tag means for rendered text
         QString tag;                                         // upper case, elements only
         QString text;                                        // text nodes only
         std::vector<std::pair<QString, QString>> attributes; // names in lower case

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Runs every benchmark against a build in build/ and prints its figures.
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+"$top/scripts/build.sh" > /dev/null
+echo "== search result page: decode, parse and walk"
+"$top/build/bin/melodex-bench-parse" 200 50
