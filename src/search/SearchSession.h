@@ -1,0 +1,92 @@
+#pragma once
+
+#include "AutoResetEvent.h"
+#include "MiniBrowser.h"
+#include "SearchPageReader.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+class ResultListModel;
+
+// An online search driven through the engine's own pages in the hidden
+// browser. Two worker threads wait for page loads; the owner's 200 ms timer
+// (OnTimer) moves the task on whenever the browser is idle, and reads the
+// first result page. Rows go into the result model on the owner's thread.
+//
+// A new search cancels the one running: its workers wake, see that they are
+// stale and end. "More" while a task runs is ignored.
+class SearchSession : public QObject {
+    Q_OBJECT
+public:
+    enum Task {
+        NoTask = 0,
+        StartPageLoading = 1,
+        FirstPageLoading = 2,
+        FormFilled = 3,
+        NextPageLoading = 4,
+        PageRead = 5,
+        ChartPageLoading = 6,
+    };
+    static constexpr int kLyricsType = 3;
+
+    SearchSession(MiniBrowser& browser, ResultListModel& results, QObject* parent = nullptr);
+    ~SearchSession() override;
+
+    // Empties the result list and searches from the engine's start page.
+    void Start(const QString& startUrl, const QString& keyword, int fileType, int pagesPerSearch);
+    // Reads up to pagesPerSearch further pages.
+    void More();
+    // The timer tick; call every 200 ms on the owner's thread.
+    void OnTimer();
+
+    int CurrentTask() const { return m_nBrowserTask; }
+    // Lets another user of the browser (the chart pages) take it over.
+    void SetTask(int task) { m_nBrowserTask = task; }
+
+signals:
+    void statusChanged(const QString& text);
+    void moreEnabled(bool enabled);
+    // The engine's start page could not be reached.
+    void noConnection();
+    // The search form was sent: the keyword belongs in the history.
+    void formSubmitted();
+    // A lyrics page was read: its filtered lyrics.
+    void lyricsFound(const QString& lyrics);
+    // A run of page following ended.
+    void pagesFinished();
+    // The search, or a "more", is over: the task is back to none.
+    void finished();
+
+private:
+    void SearchThreadProc(quint64 generation);
+    void MorePagesThreadProc(quint64 generation);
+    void SubmitSearch();
+    void ReadFirstPage();
+    // Reads the loaded page into the list (or its lyrics); any thread.
+    void ExtractResults();
+    void ExtractLyrics();
+    void Cancel();
+    void JoinWorkers();
+    void StartWorker(void (SearchSession::*procedure)(quint64), quint64 generation);
+    bool IsStale(quint64 generation) const { return generation != m_generation; }
+    // Runs a function on the owner's thread, in order with the rest.
+    void Post(std::function<void()> function);
+
+    MiniBrowser& m_browser;
+    ResultListModel& m_results;
+    std::atomic<int> m_nBrowserTask = NoTask;
+    std::atomic<quint64> m_generation = 0;
+    std::atomic<bool> m_bFirstPage = true;
+    // Set before a worker starts; workers only read them.
+    QString m_startUrl;
+    QString m_keyword;
+    int m_nFileType = 0;
+    int m_nPagesPerSearch = 1;
+    AutoResetEvent m_startEvent; // "the start page has loaded"
+    AutoResetEvent m_nextEvent;  // "a further page has loaded"
+    std::vector<std::thread> m_workers;
+};

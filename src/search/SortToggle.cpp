@@ -1,0 +1,3 @@
+#include "SortToggle.h"
+
+bool g_bSortToggle = true;
