@@ -25,8 +25,15 @@ void SearchSession::StartWorker(void (SearchSession::*procedure)(quint64), quint
     m_workers.emplace_back(procedure, this, generation);
 }
 
-void SearchSession::Post(std::function<void()> function) {
-    QMetaObject::invokeMethod(this, std::move(function), Qt::QueuedConnection);
+void SearchSession::Post(quint64 generation, std::function<void()> function) {
+    // What a cancelled run sends arrives after the new run began: it is dropped.
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, function = std::move(function)] {
+            if (!IsStale(generation))
+                function();
+        },
+        Qt::QueuedConnection);
 }
 
 void SearchSession::Cancel() {
@@ -67,7 +74,7 @@ void SearchSession::SearchThreadProc(quint64 generation) {
     const QString location = m_browser.LocationName();
     if (location.isEmpty() || location == Res::LoadResString(Res::IDS_SERVER_NOT_FOUND)) {
         m_nBrowserTask = NoTask;
-        Post([this] {
+        Post(generation, [this] {
             emit statusChanged(QString());
             emit noConnection();
             emit finished();
@@ -112,31 +119,31 @@ void SearchSession::SubmitSearch() {
 void SearchSession::ReadFirstPage() {
     m_nBrowserTask = PageRead;
     emit statusChanged(Res::LoadResString(Res::IDS_IMPORTING_RESULTS));
-    ExtractResults();
+    ExtractResults(m_generation);
     m_bFirstPage = true;
     if (m_nFileType != kLyricsType)
         StartWorker(&SearchSession::MorePagesThreadProc, m_generation);
 }
 
-void SearchSession::ExtractResults() {
+void SearchSession::ExtractResults(quint64 generation) {
     if (m_nFileType == kLyricsType) {
-        ExtractLyrics();
+        ExtractLyrics(generation);
         return;
     }
     const std::vector<SearchPageReader::ResultRow> rows =
         SearchPageReader::ExtractResults(*m_browser.Document());
-    Post([this, rows] {
+    Post(generation, [this, rows] {
         for (const SearchPageReader::ResultRow& row : rows)
             m_results.AppendResult(row);
     });
 }
 
-void SearchSession::ExtractLyrics() {
+void SearchSession::ExtractLyrics(quint64 generation) {
     const auto page = m_browser.Document();
     const bool more = !SearchPageReader::NextPageLink(*page).isEmpty();
     m_nBrowserTask = NoTask;
     const std::optional<QString> block = Lyrics::FindBlock(*page);
-    Post([this, more, block] {
+    Post(generation, [this, more, block] {
         emit moreEnabled(more);
         emit statusChanged(QString());
         if (block)
@@ -164,13 +171,13 @@ void SearchSession::MorePagesThreadProc(quint64 generation) {
         if (IsStale(generation))
             return;
         m_nBrowserTask = PageRead;
-        ExtractResults();
+        ExtractResults(generation);
     }
     if (IsStale(generation))
         return;
     const bool more = !SearchPageReader::NextPageLink(*m_browser.Document()).isEmpty();
     m_nBrowserTask = NoTask;
-    Post([this, more] {
+    Post(generation, [this, more] {
         emit moreEnabled(more);
         emit statusChanged(QString());
         emit pagesFinished();

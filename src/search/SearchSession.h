@@ -67,14 +67,14 @@ private:
     void SubmitSearch();
     void ReadFirstPage();
     // Reads the loaded page into the list (or its lyrics); any thread.
-    void ExtractResults();
-    void ExtractLyrics();
+    void ExtractResults(quint64 generation);
+    void ExtractLyrics(quint64 generation);
     void Cancel();
     void JoinWorkers();
     void StartWorker(void (SearchSession::*procedure)(quint64), quint64 generation);
     bool IsStale(quint64 generation) const { return generation != m_generation; }
     // Runs a function on the owner's thread, in order with the rest.
-    void Post(std::function<void()> function);
+    void Post(quint64 generation, std::function<void()> function);
 
     MiniBrowser& m_browser;
     ResultListModel& m_results;

@@ -1,0 +1,171 @@
+#include "CodePage.h"
+#include "DemoSite.h"
+#include "FixtureHttpServer.h"
+#include "MiniBrowser.h"
+#include "ResultListModel.h"
+#include "SearchSession.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+class TestSearchSession : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void pagesPerSearchThenMore();
+    void mirrorsAreRowsOfTheirOwn();
+    void rowWithoutAuditionEndsThePage();
+    void noNetwork();
+    void lyricsReadOnePagePerClick();
+    void newSearchCancelsTheRunningOne();
+
+private:
+    QString StartUrl() const {
+        return QString::fromLatin1(m_server->BaseUrl()) + "/m?tn=baidump3title";
+    }
+    void RunToEnd();
+
+    std::unique_ptr<DemoSite> m_site;
+    std::unique_ptr<FixtureHttpServer> m_server;
+    std::unique_ptr<MiniBrowser> m_browser;
+    std::unique_ptr<ResultListModel> m_results;
+    std::unique_ptr<SearchSession> m_session;
+    std::unique_ptr<QTimer> m_timer;
+};
+
+void TestSearchSession::initTestCase() {
+    m_site = std::make_unique<DemoSite>(QHash<QString, QByteArray>(), 430);
+    m_server = std::make_unique<FixtureHttpServer>(
+        [this](const FixtureHttpServer::Request& request) { return m_site->Handle(request); });
+    QVERIFY(m_server->Start());
+    m_site->SetBaseUrl(m_server->BaseUrl());
+}
+
+void TestSearchSession::init() {
+    m_browser = std::make_unique<MiniBrowser>();
+    m_results = std::make_unique<ResultListModel>(false);
+    m_session = std::make_unique<SearchSession>(*m_browser, *m_results);
+    // The window's timer ticks every 200 ms; a faster one only makes the test quicker.
+    m_timer = std::make_unique<QTimer>();
+    connect(m_timer.get(), &QTimer::timeout, m_session.get(), &SearchSession::OnTimer);
+    m_timer->start(5);
+}
+
+void TestSearchSession::cleanup() {
+    m_timer.reset();
+    m_session.reset();
+    m_results.reset();
+    m_browser.reset();
+}
+
+void TestSearchSession::RunToEnd() {
+    QSignalSpy finished(m_session.get(), &SearchSession::finished);
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(m_session->CurrentTask(), int(SearchSession::NoTask));
+}
+
+void TestSearchSession::pagesPerSearchThenMore() {
+    QSignalSpy more(m_session.get(), &SearchSession::moreEnabled);
+    QSignalSpy submitted(m_session.get(), &SearchSession::formSubmitted);
+    QSignalSpy status(m_session.get(), &SearchSession::statusChanged);
+    m_session->Start(StartUrl(), "练习曲", 0, 3);
+    RunToEnd();
+    QCOMPARE(m_results->rowCount(), 3 * DemoSite::kRowsPerPage);
+    QCOMPARE(submitted.count(), 1);
+    QCOMPARE(status.first().first().toString(), QString("导入搜索结果......"));
+    QCOMPARE(status.last().first().toString(), QString());
+    QCOMPARE(more.last().first().toBool(), true);
+    QCOMPARE(m_results->Text(0, ResultListModel::TitleColumn), QString("练习曲01"));
+
+    // 60 études with two mirrors each: six pages, so "more" reads the last three.
+    m_session->More();
+    RunToEnd();
+    QCOMPARE(m_results->rowCount(), 6 * DemoSite::kRowsPerPage);
+    QCOMPARE(more.last().first().toBool(), false);
+    m_session->More();
+    RunToEnd();
+    QCOMPARE(m_results->rowCount(), 6 * DemoSite::kRowsPerPage);
+}
+
+void TestSearchSession::mirrorsAreRowsOfTheirOwn() {
+    m_session->Start(StartUrl(), "月光小夜曲", 0, 1);
+    RunToEnd();
+    // Three mirrors of the song and its live version.
+    QCOMPARE(m_results->rowCount(), 4);
+    QCOMPARE(m_results->Text(0, ResultListModel::ArtistColumn),
+             m_results->Text(2, ResultListModel::ArtistColumn));
+    QCOMPARE(m_results->Text(0, ResultListModel::SizeColumn),
+             m_results->Text(2, ResultListModel::SizeColumn));
+    QVERIFY(m_results->Text(0, ResultListModel::AddressColumn) !=
+            m_results->Text(1, ResultListModel::AddressColumn));
+    QVERIFY(m_results->Text(0, ResultListModel::AddressColumn)
+                .startsWith(QString::fromLatin1(m_server->BaseUrl())));
+    QCOMPARE(m_results->Job(0)->nSpeedLevel, 10);
+    QCOMPARE(m_results->Job(1)->nSpeedLevel, 8);
+}
+
+void TestSearchSession::rowWithoutAuditionEndsThePage() {
+    m_session->Start(StartUrl(), "无名氏", 4, 1);
+    RunToEnd();
+    QCOMPARE(m_results->rowCount(), 1);
+    QCOMPARE(m_results->Text(0, ResultListModel::TitleColumn), QString("无名的歌"));
+}
+
+void TestSearchSession::noNetwork() {
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(probe);
+    m_results->AppendResult({"old", "", "", "", "", "", 1});
+    QSignalSpy noConnection(m_session.get(), &SearchSession::noConnection);
+    m_session->Start(QString("http://127.0.0.1:%1/m?tn=baidump3title").arg(ntohs(address.sin_port)),
+                     "x", 0, 2);
+    RunToEnd();
+    QCOMPARE(noConnection.count(), 1);
+    QCOMPARE(m_results->rowCount(), 0);
+}
+
+void TestSearchSession::lyricsReadOnePagePerClick() {
+    QSignalSpy lyrics(m_session.get(), &SearchSession::lyricsFound);
+    QSignalSpy more(m_session.get(), &SearchSession::moreEnabled);
+    m_session->Start(StartUrl(), "", SearchSession::kLyricsType, 1);
+    RunToEnd();
+    QCOMPARE(lyrics.count(), 1);
+    QVERIFY(lyrics.last().first().toString().startsWith(
+        "\r\n歌曲：月光小夜曲\r\n歌手：林晓风\r\n月光洒在小河上"));
+    QCOMPARE(more.last().first().toBool(), true);
+    QCOMPARE(m_results->rowCount(), 0);
+    // The first page used the only page of the first "more".
+    m_session->More();
+    RunToEnd();
+    QCOMPARE(lyrics.count(), 1);
+    m_session->More();
+    RunToEnd();
+    QCOMPARE(lyrics.count(), 2);
+    QVERIFY(lyrics.last().first().toString().contains("歌曲：海边的风"));
+}
+
+void TestSearchSession::newSearchCancelsTheRunningOne() {
+    m_session->Start(StartUrl(), "练习曲", 0, 10);
+    QTRY_VERIFY_WITH_TIMEOUT(m_results->rowCount() >= DemoSite::kRowsPerPage, 20000);
+    m_session->Start(StartUrl(), "春天", 0, 2);
+    RunToEnd();
+    QTest::qWait(100);
+    QCOMPARE(m_results->rowCount(), 2);
+    QCOMPARE(m_results->Text(0, ResultListModel::TitleColumn), QString("春天的约定"));
+}
+
+QTEST_GUILESS_MAIN(TestSearchSession)
+#include "tst_searchsession.moc"
