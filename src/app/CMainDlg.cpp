@@ -2,22 +2,31 @@
 
 #include "CAboutDlg.h"
 #include "CCoolTabCtrl.h"
+#include "CMusicListCtrl.h"
+#include "CSaveFilePicker.h"
 #include "CSettingsDlg.h"
+#include "CodePage.h"
+#include "LinkPage.h"
 #include "MainLayout.h"
 #include "ProcessExit.h"
 #include "ResourceIcons.h"
 #include "ResourceIds.h"
+#include "SearchSession.h"
 #include "StringTable.h"
 #include "WebView.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -69,6 +78,12 @@ void Place(QWidget* widget, const QRect& rect) {
 bool HasSelection(const QTreeWidget* list) {
     return !list->selectedItems().isEmpty();
 }
+
+bool HasSelection(const CMusicListCtrl* list) {
+    return list->HasSelection();
+}
+
+constexpr auto kLyricsFile = "Mp3Text.txt";
 
 } // namespace
 
@@ -219,13 +234,19 @@ void CMainDlg::CreateTemplateControls() {
     AddCommandButton(IDCANCEL, QStringLiteral("Cancel"), 0)->hide();
     AddCommandButton(IDC_BUTTON1, QStringLiteral("Button1"), 0)->hide();
 
-    m_resultList = AddReportList(IDC_RESULT_LIST);
-    m_downloadList = AddReportList(IDC_DOWNLOAD_LIST);
+    m_resultList = new CMusicListCtrl(IDC_RESULT_LIST, false, this);
+    m_downloadList = new CMusicListCtrl(IDC_DOWNLOAD_LIST, true, this);
+    for (CMusicListCtrl* list : {m_resultList, m_downloadList}) {
+        connect(list, &CMusicListCtrl::command, this, &CMainDlg::OnCommand);
+        connect(list, &QAbstractItemView::doubleClicked, this,
+                [this, list] { OnCommand(list->objectName().toInt()); });
+    }
     m_libraryList = AddReportList(IDC_LIBRARY_LIST);
     m_playList = AddReportList(IDC_PLAY_LIST);
-    for (QTreeWidget* list : {m_resultList, m_downloadList, m_libraryList, m_playList})
+    for (QTreeWidget* list : {m_libraryList, m_playList})
         connect(list, &QTreeWidget::itemDoubleClicked, this,
                 [this, list] { OnCommand(list->objectName().toInt()); });
+    ConnectSearch();
 
     // Shows where a dragged splitter bar is.
     m_dragFeedback = new QWidget(this);
@@ -253,6 +274,10 @@ void CMainDlg::BuildCommandMap() {
         {IDC_SEARCH, &CMainDlg::StartSearch},
         {IDCANCEL, &CMainDlg::reject},
         {IDC_SETTINGS, &CMainDlg::OnSettings},
+        {IDC_MORE, &CMainDlg::OnMore},
+        {ID_COPY_RESULT_URLS, &CMainDlg::OnCopyAddresses},
+        {ID_SELECT_ALL_RESULTS, &CMainDlg::OnSelectAllResults},
+        {ID_EXPORT_RESULTS, &CMainDlg::OnExportResults},
         {IDC_HELP, &CMainDlg::OnHelp},
         {IDC_ABOUT, &CMainDlg::OnAbout},
         {IDM_ABOUTBOX, &CMainDlg::OnAbout},
@@ -336,6 +361,19 @@ void CMainDlg::LayoutControls() {
     if (webView)
         Place(m_wndWebBrowser, layout.webView);
     m_wndWebBrowser->setVisible(webView);
+    RecalcColumnWidths();
+}
+
+void CMainDlg::RecalcColumnWidths() {
+    // The title column takes what the others leave, but never vanishes.
+    constexpr int kOtherColumns = 350;
+    constexpr int kMinTitleWidth = 40;
+    const int narrower =
+        std::min(m_resultList->viewport()->width(), m_downloadList->viewport()->width());
+    const QList<int> widths = {
+        30, std::max(kMinTitleWidth, narrower - kOtherColumns), 80, 80, 60, 40, 60, 0, 0};
+    m_resultList->SetColumnWidths(widths);
+    m_downloadList->SetColumnWidths(widths);
 }
 
 void CMainDlg::UpdateCommandStates() {
@@ -350,6 +388,65 @@ void CMainDlg::UpdateCommandStates() {
 
 void CMainDlg::OnTimer() {
     UpdateCommandStates();
+    m_search->OnTimer();
+}
+
+void CMainDlg::ConnectSearch() {
+    m_search = std::make_unique<SearchSession>(m_wndSearchBrowser, m_resultList->Model());
+    connect(m_search.get(), &SearchSession::statusChanged, m_statusLine, &QLineEdit::setText);
+    connect(m_search.get(), &SearchSession::moreEnabled, Control<QWidget>(IDC_MORE),
+            &QWidget::setEnabled);
+    connect(m_search.get(), &SearchSession::noConnection, this, &CMainDlg::OnNoConnection);
+    connect(m_search.get(), &SearchSession::formSubmitted, this, &CMainDlg::RememberKeyword);
+    connect(m_search.get(), &SearchSession::pagesFinished, this, &CMainDlg::RecalcColumnWidths);
+    connect(m_search.get(), &SearchSession::lyricsFound, this, &CMainDlg::OnLyrics);
+}
+
+void CMainDlg::OnNoConnection() {
+    QMessageBox::warning(this, LoadResString(IDS_PRODUCT_NAME), LoadResString(IDS_NO_CONNECTION));
+}
+
+void CMainDlg::OnLyrics(const QString& lyrics) {
+    // The lyrics open in the desktop's text editor.
+    const QString path = m_locations.dataFile(kLyricsFile);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    file.write(CodePage::fromUnicode(lyrics));
+    file.close();
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void CMainDlg::OnMore() {
+    m_search->More();
+}
+
+void CMainDlg::OnCopyAddresses() {
+    QString addresses;
+    for (const int row : m_resultList->SelectedRows())
+        addresses += m_resultList->Model().Text(row, ResultListModel::AddressColumn) + "\r\n";
+    if (!addresses.isEmpty())
+        QApplication::clipboard()->setText(addresses);
+}
+
+void CMainDlg::OnSelectAllResults() {
+    m_resultList->SelectAllRows();
+}
+
+void CMainDlg::OnExportResults() {
+    QString title = m_keywordBox->currentText();
+    if (title.isEmpty())
+        title = LoadResString(IDS_DOWNLOAD_PAGE_TITLE);
+    const QString path = CSaveFilePicker::Ask(this, {title + ".htm", "HTM File(*.htm)", "htm"});
+    if (path.isEmpty())
+        return;
+    std::vector<LinkPage::Entry> entries;
+    const ResultListModel& results = m_resultList->Model();
+    for (const int row : m_resultList->SelectedRows())
+        entries.push_back(LinkPage::ForAddress(results.Text(row, ResultListModel::TitleColumn),
+                                               results.Text(row, ResultListModel::AddressColumn)));
+    // A file that cannot be written is not reported.
+    LinkPage::Write(path, title, entries);
 }
 
 void CMainDlg::timerEvent(QTimerEvent* event) {
@@ -442,6 +539,11 @@ void CMainDlg::StartSearch() {
     }
     m_statusLine->setText(QStringLiteral("稍候，正在搜索......"));
     LeaveWebView();
+    m_wndSearchBrowser.SetProxy({m_settings.nProxyType, m_settings.strProxyHost,
+                                 m_settings.nProxyPort, m_settings.strProxyUser,
+                                 m_settings.strProxyPassword});
+    m_search->Start(m_settings.strSearchUrl, keyword, m_settings.nFileType,
+                    m_settings.nSearchPages);
 }
 
 void CMainDlg::OnHelp() {

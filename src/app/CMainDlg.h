@@ -3,6 +3,7 @@
 #include "AppSettings.h"
 #include "CTrayIcon.h"
 #include "MainSplitters.h"
+#include "MiniBrowser.h"
 #include "ProgramLocations.h"
 #include "SecretStore.h"
 #include "SettingsFile.h"
@@ -14,6 +15,8 @@
 #include <functional>
 
 class CCoolTabCtrl;
+class CMusicListCtrl;
+class SearchSession;
 class QAbstractButton;
 class QButtonGroup;
 class QComboBox;
@@ -63,6 +66,12 @@ public:
     void StartSearch();
     // Puts the keyword box's text at the top of the history and stores it.
     void RememberKeyword();
+    // Widths of the result and download lists' columns, fitted to the narrower list.
+    void RecalcColumnWidths();
+
+    CMusicListCtrl* ResultList() const { return m_resultList; }
+    CMusicListCtrl* DownloadList() const { return m_downloadList; }
+    SearchSession& Search() { return *m_search; }
     // Timer 1, every 200 ms.
     void OnTimer();
 
@@ -118,6 +127,13 @@ private:
     void OnKeywordSelected(int index);
     void OnSettings();
     void OnTabChanged();
+    void OnMore();
+    void OnCopyAddresses();
+    void OnSelectAllResults();
+    void OnExportResults();
+    void OnNoConnection();
+    void OnLyrics(const QString& lyrics);
+    void ConnectSearch();
     void EnterWebView(int page);
     void LeaveWebView();
     void FillKeywordHistory();
@@ -144,11 +160,15 @@ private:
     QLabel* m_typeLabel = nullptr;
     QButtonGroup* m_fileTypes = nullptr;
     QCheckBox* m_editInfoCheck = nullptr;
-    QTreeWidget* m_resultList = nullptr;
-    QTreeWidget* m_downloadList = nullptr;
+    CMusicListCtrl* m_resultList = nullptr;
+    CMusicListCtrl* m_downloadList = nullptr;
     QTreeWidget* m_libraryList = nullptr;
     QTreeWidget* m_playList = nullptr;
     QWidget* m_dragFeedback = nullptr;
+
+    // The hidden browser the search drives.
+    MiniBrowser m_wndSearchBrowser;
+    std::unique_ptr<SearchSession> m_search;
 
     QHash<int, Handler> m_commandMap;
     QBasicTimer m_timer;

@@ -1,5 +1,6 @@
 #include "CCoolTabCtrl.h"
 #include "CMainDlg.h"
+#include "CMusicListCtrl.h"
 #include "DemoSite.h"
 #include "FixtureHttpServer.h"
 #include "MainLayout.h"
@@ -326,23 +327,24 @@ void TestMainDlg::searchNeedsAKeyword() {
 }
 
 void TestMainDlg::commandStatesFollowSelections() {
-    auto* results = control<QTreeWidget>(IDC_RESULT_LIST);
-    auto* downloads = control<QTreeWidget>(IDC_DOWNLOAD_LIST);
+    CMusicListCtrl* results = m_dlg->ResultList();
+    CMusicListCtrl* downloads = m_dlg->DownloadList();
     auto* library = control<QTreeWidget>(IDC_LIBRARY_LIST);
     auto* playList = control<QTreeWidget>(IDC_PLAY_LIST);
     m_dlg->OnTimer();
     for (const int id : {IDC_DOWNLOAD, IDC_AUDITION, IDC_STOP, IDC_PLAYER_STOP, IDC_PLAYER_ADD})
         QVERIFY2(!control(id)->isEnabled(), qPrintable(QString::number(id)));
 
-    auto* download = new QTreeWidgetItem(downloads, {"song"});
-    download->setSelected(true);
+    downloads->Model().InsertRow(0, 0);
+    downloads->selectAll();
     m_dlg->OnTimer();
     QVERIFY(control(IDC_AUDITION)->isEnabled());
     QVERIFY(control(IDC_STOP)->isEnabled());
     QVERIFY(!control(IDC_DOWNLOAD)->isEnabled());
 
-    download->setSelected(false);
-    (new QTreeWidgetItem(results, {"result"}))->setSelected(true);
+    downloads->clearSelection();
+    results->Model().AppendResult({"result", "", "", "", "", "http://127.0.0.1/x.mp3", 1});
+    results->selectAll();
     new QTreeWidgetItem(playList, {"queued"});
     (new QTreeWidgetItem(library, {"file"}))->setSelected(true);
     m_dlg->OnTimer();

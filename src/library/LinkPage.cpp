@@ -1,0 +1,44 @@
+#include "LinkPage.h"
+
+#include "CodePage.h"
+#include "StringTable.h"
+
+#include <QSaveFile>
+
+namespace LinkPage {
+
+namespace {
+QString Escaped(const QString& text) {
+    return text.toHtmlEscaped();
+}
+
+// The part after the last '\' or '/'; empty when there is neither.
+QString LastPart(const QString& path) {
+    const qsizetype separator = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+    return separator < 0 ? QString() : path.mid(separator + 1);
+}
+} // namespace
+
+Entry ForAddress(const QString& title, const QString& address) {
+    return Entry{title, QString(address).replace('\\', '/'), LastPart(address)};
+}
+
+QByteArray Build(const QString& pageTitle, const std::vector<Entry>& entries) {
+    QString page = Res::LoadResString(Res::IDS_HTML_HEAD);
+    page += "<title>" + Escaped(pageTitle) + "</title>\r\n</head>\r\n<body>\r\n\r\n";
+    for (const Entry& entry : entries)
+        page += QStringLiteral("<p>%1\u3000<a href=\"%2\">%3</a></p>\r\n")
+                    .arg(Escaped(entry.title), Escaped(entry.href), Escaped(entry.text));
+    page += "\r\n\r\n</body>\r\n</html>";
+    return CodePage::fromUnicode(page);
+}
+
+bool Write(const QString& path, const QString& pageTitle, const std::vector<Entry>& entries) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(Build(pageTitle, entries));
+    return file.commit();
+}
+
+} // namespace LinkPage
