@@ -1,6 +1,10 @@
 #include "CCoolTabCtrl.h"
 #include "CMainDlg.h"
 #include "CMusicListCtrl.h"
+#include "CSaveFilePicker.h"
+#include "LinkPage.h"
+#include "SearchSession.h"
+#include "support/MessageBoxCatcher.h"
 #include "DemoSite.h"
 #include "FixtureHttpServer.h"
 #include "MainLayout.h"
@@ -8,6 +12,8 @@
 #include "WebView.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QFile>
 #include <QComboBox>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -48,6 +54,10 @@ private slots:
     void ringBackToneSearchOpensThePartner();
     void searchRouting_data();
     void searchRouting();
+    void searchFillsTheResultList();
+    void copyAndExportSelectedResults();
+    void noConnectionIsReported();
+    void columnWidthsFitTheNarrowerList();
     void trayClickFlipsTheWindow_data();
     void trayClickFlipsTheWindow();
     void minimiseWithoutTrayMinimises();
@@ -65,6 +75,7 @@ private:
     // Serves the partner pages the web view shows.
     std::unique_ptr<DemoSite> m_site;
     std::unique_ptr<FixtureHttpServer> m_server;
+    quint16 m_serverPort = 0;
     std::unique_ptr<CMainDlg> m_dlg;
     QList<int> m_endStatuses;
 };
@@ -74,6 +85,7 @@ void TestMainDlg::initTestCase() {
     m_server = std::make_unique<FixtureHttpServer>(
         [this](const FixtureHttpServer::Request& request) { return m_site->Handle(request); });
     QVERIFY(m_server->Start());
+    m_serverPort = m_server->Port();
     m_site->SetBaseUrl(m_server->BaseUrl());
 }
 
@@ -471,6 +483,74 @@ void TestMainDlg::webViewHiddenOnLibraryTab() {
     switchTab(0);
     QVERIFY(m_dlg->WebBrowser()->isVisible());
     QVERIFY(!control(IDC_RESULT_LIST)->isVisible());
+}
+
+void TestMainDlg::searchFillsTheResultList() {
+    m_dlg->Settings().nSearchPages = 2;
+    typeKeyword("练习曲");
+    control<QComboBox>(IDC_KEYWORD)->setFocus();
+    QTest::keyClick(control<QComboBox>(IDC_KEYWORD)->lineEdit(), Qt::Key_Return);
+    QCOMPARE(control<QLineEdit>(IDC_STATUS)->text(), QString("稍候，正在搜索......"));
+    ResultListModel& results = m_dlg->ResultList()->Model();
+    QTRY_COMPARE_WITH_TIMEOUT(results.rowCount(), 2 * DemoSite::kRowsPerPage, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_dlg->Search().CurrentTask(), int(SearchSession::NoTask), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(control(IDC_MORE)->isEnabled(), 5000);
+    QCOMPARE(control<QLineEdit>(IDC_STATUS)->text(), QString());
+    QCOMPARE(keywordItems().first(), QString("练习曲"));
+    QTest::mouseClick(control<QPushButton>(IDC_MORE), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(results.rowCount(), 4 * DemoSite::kRowsPerPage, 20000);
+}
+
+void TestMainDlg::copyAndExportSelectedResults() {
+    CMusicListCtrl* list = m_dlg->ResultList();
+    for (const char* title : {"晴天", "<雨天>", "阴天"})
+        list->Model().AppendResult({title, "", "", "", "", QString("http://127.0.0.1/m/%1.mp3").arg(title), 1});
+    for (const int row : {0, 2})
+        list->selectionModel()->select(list->model()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    emit list->command(ID_COPY_RESULT_URLS);
+    QCOMPARE(QApplication::clipboard()->text(),
+             QString("http://127.0.0.1/m/晴天.mp3\r\nhttp://127.0.0.1/m/阴天.mp3\r\n"));
+
+    const QString path = m_dir->filePath("export.htm");
+    CSaveFilePicker::Request asked;
+    CSaveFilePicker::SetChooser([&](QWidget*, const CSaveFilePicker::Request& request) {
+        asked = request;
+        return path;
+    });
+    emit list->command(ID_EXPORT_RESULTS);
+    CSaveFilePicker::SetChooser(nullptr);
+    QCOMPARE(asked.initialName, QString("Mp3下载文件.htm"));
+    QCOMPARE(asked.defaultSuffix, QString("htm"));
+    QFile page(path);
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    QCOMPARE(page.readAll(), LinkPage::Build("Mp3下载文件", {LinkPage::ForAddress("晴天", "http://127.0.0.1/m/晴天.mp3"),
+                                                           LinkPage::ForAddress("阴天", "http://127.0.0.1/m/阴天.mp3")}));
+    emit list->command(ID_SELECT_ALL_RESULTS);
+    QCOMPARE(list->SelectedRows(), QList<int>({0, 1, 2}));
+}
+
+void TestMainDlg::noConnectionIsReported() {
+    m_server->Stop();
+    m_dlg->ResultList()->Model().AppendResult({"old", "", "", "", "", "", 1});
+    MessageBoxCatcher catcher;
+    typeKeyword("晴天");
+    QTest::mouseClick(control<QPushButton>(IDC_SEARCH), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(catcher.Texts(), QStringList{"无法搜索，您还没有建立上网连接！"}, 20000);
+    QCOMPARE(m_dlg->ResultList()->Model().rowCount(), 0);
+    QCOMPARE(control<QLineEdit>(IDC_STATUS)->text(), QString());
+    QVERIFY(m_server->Start(m_serverPort));
+}
+
+void TestMainDlg::columnWidthsFitTheNarrowerList() {
+    for (const QSize size : {QSize(1100, 700), QSize(640, 600)}) {
+        m_dlg->resize(size);
+        const int narrower = std::min(m_dlg->ResultList()->viewport()->width(),
+                                      m_dlg->DownloadList()->viewport()->width());
+        QCOMPARE(m_dlg->ResultList()->columnWidth(ResultListModel::TitleColumn), std::max(40, narrower - 350));
+        QCOMPARE(m_dlg->DownloadList()->columnWidth(ResultListModel::ArtistColumn), 80);
+        QVERIFY(m_dlg->ResultList()->isColumnHidden(ResultListModel::AddressColumn));
+    }
 }
 
 void TestMainDlg::trayClickFlipsTheWindow_data() {
