@@ -3,13 +3,27 @@
 #include "AppStartup.h"
 #include "CMainDlg.h"
 #include "CommandLine.h"
+#include "CommandLineSearch.h"
 #include "KeyStore.h"
 #include "ProcessExit.h"
+#include "SettingsFile.h"
 #include "TerminationSignals.h"
 
 #include <QApplication>
 
 #include <cstdio>
+
+int CMelodexApp::RunSearch(int argc, char** argv, const CommandLine& commandLine,
+                           const ProgramLocations& locations) {
+    QCoreApplication app(argc, argv);
+    SecretStore secrets;
+    AppSettings settings;
+    SettingsFile(locations.dataFile("DataSet.ini"), secrets).Load(settings);
+    if (!commandLine.engine.isEmpty())
+        settings.UseEngine(commandLine.engine);
+    CommandLineSearch search(settings, stdout, stderr);
+    return search.Run({commandLine.search, commandLine.searchType, commandLine.searchPages});
+}
 
 int CMelodexApp::Run(int argc, char** argv) {
     QStringList arguments;
@@ -33,6 +47,8 @@ int CMelodexApp::Run(int argc, char** argv) {
     KeyStore keyStore;
     if (startup.run(keyStore) == AppStartup::Next::Exit)
         return 0;
+    if (commandLine.searchRequested)
+        return RunSearch(argc, argv, commandLine, startup.locations());
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Melodex"));

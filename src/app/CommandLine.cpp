@@ -19,6 +19,24 @@ const QCommandLineOption& engineOption() {
     return option;
 }
 
+const QList<QCommandLineOption>& searchOptions() {
+    static const QList<QCommandLineOption> options = {
+        {QStringLiteral("search"),
+         QStringLiteral(
+             "Search the engine for KEYWORD without a window; print one tab-separated "
+             "line per result (title, artist, album, size, type, speed level, address)."),
+         QStringLiteral("KEYWORD")},
+        {QStringLiteral("type"),
+         QStringLiteral("With --search: mp3, rm, wma, lyrics or all (default mp3)."),
+         QStringLiteral("TYPE")},
+        {QStringLiteral("pages"),
+         QStringLiteral("With --search: result pages to read, 1 to 10 "
+                        "(default: the pages-per-search setting)."),
+         QStringLiteral("N")},
+    };
+    return options;
+}
+
 void describeOptions(QCommandLineParser& parser) {
     // "-RegServer" is one word, as on the system these switches come from.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -26,6 +44,7 @@ void describeOptions(QCommandLineParser& parser) {
         QStringLiteral("Melodex: search, download, audition and catalogue music."));
     parser.addOption(dataDirOption());
     parser.addOption(engineOption());
+    parser.addOptions(searchOptions());
     parser.addHelpOption();
     parser.addVersionOption();
 }
@@ -74,6 +93,10 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     parser.parse(arguments);
     result.dataDir = parser.value(dataDirOption());
     result.engine = parser.value(engineOption());
+    result.searchRequested = parser.isSet(QStringLiteral("search"));
+    result.search = parser.value(QStringLiteral("search"));
+    result.searchType = parser.value(QStringLiteral("type"));
+    result.searchPages = parser.value(QStringLiteral("pages"));
     result.helpRequested = parser.isSet(QStringLiteral("help"));
     result.versionRequested = parser.isSet(QStringLiteral("version"));
     for (const QString& name : parser.unknownOptionNames())

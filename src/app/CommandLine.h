@@ -16,6 +16,11 @@ struct CommandLine {
     QString dataDir;
     // --engine URL: use the music engine at URL for this run (the demo engine).
     QString engine;
+    // --search KEYWORD [--type T] [--pages N]: search without a window and print the rows.
+    QString search;
+    QString searchType;
+    QString searchPages;
+    bool searchRequested = false;
     bool helpRequested = false;
     bool versionRequested = false;
     // Options this program does not know; they are reported and ignored.

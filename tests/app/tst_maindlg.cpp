@@ -2,19 +2,19 @@
 #include "CMainDlg.h"
 #include "CMusicListCtrl.h"
 #include "CSaveFilePicker.h"
-#include "LinkPage.h"
-#include "SearchSession.h"
-#include "support/MessageBoxCatcher.h"
 #include "DemoSite.h"
 #include "FixtureHttpServer.h"
+#include "LinkPage.h"
 #include "MainLayout.h"
 #include "ResourceIds.h"
+#include "SearchSession.h"
 #include "WebView.h"
+#include "support/MessageBoxCatcher.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFile>
 #include <QComboBox>
+#include <QFile>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -504,7 +504,8 @@ void TestMainDlg::searchFillsTheResultList() {
 void TestMainDlg::copyAndExportSelectedResults() {
     CMusicListCtrl* list = m_dlg->ResultList();
     for (const char* title : {"晴天", "<雨天>", "阴天"})
-        list->Model().AppendResult({title, "", "", "", "", QString("http://127.0.0.1/m/%1.mp3").arg(title), 1});
+        list->Model().AppendResult(
+            {title, "", "", "", "", QString("http://127.0.0.1/m/%1.mp3").arg(title), 1});
     for (const int row : {0, 2})
         list->selectionModel()->select(list->model()->index(row, 0),
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -524,8 +525,10 @@ void TestMainDlg::copyAndExportSelectedResults() {
     QCOMPARE(asked.defaultSuffix, QString("htm"));
     QFile page(path);
     QVERIFY(page.open(QIODevice::ReadOnly));
-    QCOMPARE(page.readAll(), LinkPage::Build("Mp3下载文件", {LinkPage::ForAddress("晴天", "http://127.0.0.1/m/晴天.mp3"),
-                                                           LinkPage::ForAddress("阴天", "http://127.0.0.1/m/阴天.mp3")}));
+    QCOMPARE(page.readAll(),
+             LinkPage::Build("Mp3下载文件",
+                             {LinkPage::ForAddress("晴天", "http://127.0.0.1/m/晴天.mp3"),
+                              LinkPage::ForAddress("阴天", "http://127.0.0.1/m/阴天.mp3")}));
     emit list->command(ID_SELECT_ALL_RESULTS);
     QCOMPARE(list->SelectedRows(), QList<int>({0, 1, 2}));
 }
@@ -536,7 +539,8 @@ void TestMainDlg::noConnectionIsReported() {
     MessageBoxCatcher catcher;
     typeKeyword("晴天");
     QTest::mouseClick(control<QPushButton>(IDC_SEARCH), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(catcher.Texts(), QStringList{"无法搜索，您还没有建立上网连接！"}, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(catcher.Texts(), QStringList{"无法搜索，您还没有建立上网连接！"},
+                              20000);
     QCOMPARE(m_dlg->ResultList()->Model().rowCount(), 0);
     QCOMPARE(control<QLineEdit>(IDC_STATUS)->text(), QString());
     QVERIFY(m_server->Start(m_serverPort));
@@ -547,7 +551,8 @@ void TestMainDlg::columnWidthsFitTheNarrowerList() {
         m_dlg->resize(size);
         const int narrower = std::min(m_dlg->ResultList()->viewport()->width(),
                                       m_dlg->DownloadList()->viewport()->width());
-        QCOMPARE(m_dlg->ResultList()->columnWidth(ResultListModel::TitleColumn), std::max(40, narrower - 350));
+        QCOMPARE(m_dlg->ResultList()->columnWidth(ResultListModel::TitleColumn),
+                 std::max(40, narrower - 350));
         QCOMPARE(m_dlg->DownloadList()->columnWidth(ResultListModel::ArtistColumn), 80);
         QVERIFY(m_dlg->ResultList()->isColumnHidden(ResultListModel::AddressColumn));
     }

@@ -1,6 +1,8 @@
 // Runs the real melodex program.
 
 #include "AppIdRegistration.h"
+#include "DemoSite.h"
+#include "FixtureHttpServer.h"
 #include "KeyStore.h"
 
 #include <QDir>
@@ -22,6 +24,9 @@ private slots:
     void serverStartEndsAtOnce();
     void windowRunsUntilTerminated();
     void templateHasTheLibraryTables();
+    void searchFromTheCommandLine_data();
+    void searchFromTheCommandLine();
+    void unreachableEngineFailsTheSearch();
 
 private:
     QProcessEnvironment environment(bool display) const;
@@ -119,6 +124,59 @@ void TestProgram::templateHasTheLibraryTables() {
                           "TimeLength", "chYear", "chGenre", "nBitRate", "nDataSize", "chPath"}));
     QCOMPARE(columns("ItemDir"), QStringList({"nId", "nSize", "chData"}));
     sqlite3_close(db);
+}
+
+void TestProgram::searchFromTheCommandLine_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QString>("firstLine");
+    QTest::newRow("rows") << QStringList{"--search", "春天", "--type", "mp3"} << 0 << 2
+                          << "春天的约定\t陈雨桐\t四季\t0.00 M\tmp3\t5\t%1/songs/m1/1.mp3";
+    QTest::newRow("pages") << QStringList{"--search", "练习曲", "--pages", "2"} << 0 << 40
+                           << "练习曲01\t示范乐队\t练习集\t0.00 M\tmp3\t2\t%1/songs/m1/8.mp3";
+    QTest::newRow("lyrics") << QStringList{"--search", "海边", "--type", "lyrics"} << 0 << 4
+                            << "歌曲：海边的风";
+    QTest::newRow("nothing found") << QStringList{"--search", "不存在的歌"} << 0 << 0 << "";
+    QTest::newRow("bad type") << QStringList{"--search", "x", "--type", "ogg"} << 1 << 0 << "";
+    QTest::newRow("bad pages") << QStringList{"--search", "x", "--pages", "11"} << 1 << 0 << "";
+}
+
+void TestProgram::searchFromTheCommandLine() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(int, lines);
+    QFETCH(QString, firstLine);
+    DemoSite site({}, 430);
+    FixtureHttpServer server(
+        [&](const FixtureHttpServer::Request& request) { return site.Handle(request); });
+    QVERIFY(server.Start());
+    site.SetBaseUrl(server.BaseUrl());
+    QProcess program;
+    program.setProcessEnvironment(environment(false));
+    program.start(MELODEX_BINARY, QStringList{"--data-dir", m_dir->path(), "--engine",
+                                              QString::fromLatin1(server.BaseUrl())} +
+                                      arguments);
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitCode(), status);
+    const QStringList output =
+        QString::fromUtf8(program.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(output.size(), lines);
+    if (lines > 0)
+        QCOMPARE(output.first(), firstLine.arg(QString::fromLatin1(server.BaseUrl())));
+    if (status != 0)
+        QVERIFY(!program.readAllStandardError().isEmpty());
+}
+
+void TestProgram::unreachableEngineFailsTheSearch() {
+    QProcess program;
+    program.setProcessEnvironment(environment(false));
+    program.start(MELODEX_BINARY,
+                  {"--data-dir", m_dir->path(), "--engine", "http://127.0.0.1:1", "--search", "x"});
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitCode(), 2);
+    QVERIFY(QString::fromUtf8(program.readAllStandardError())
+                .contains("无法搜索，您还没有建立上网连接！"));
 }
 
 QTEST_GUILESS_MAIN(TestProgram)

@@ -27,7 +27,8 @@ private:
     static void Fill(CMusicListCtrl& list, const QList<int>& speeds) {
         int n = 0;
         for (const int speed : speeds)
-            list.Model().AppendResult({QString("t%1").arg(n++), "a", "", "1 M", "mp3", "http://127.0.0.1/x", speed});
+            list.Model().AppendResult(
+                {QString("t%1").arg(n++), "a", "", "1 M", "mp3", "http://127.0.0.1/x", speed});
     }
     static void Select(CMusicListCtrl& list, const QList<int>& rows) {
         list.clearSelection();
@@ -61,15 +62,19 @@ void TestMusicListCtrl::barSplit() {
 void TestMusicListCtrl::resultMenuFollowsTheSelection() {
     CMusicListCtrl list(1011, false, nullptr);
     std::unique_ptr<QMenu> empty(list.BuildContextMenu());
-    QCOMPARE(Enabled(empty.get()), (QMap<int, bool>{{Res::ID_DOWNLOAD_RESULTS, false}, {Res::ID_AUDITION, false},
-                                                   {Res::ID_SELECT_ALL_RESULTS, false}, {Res::ID_COPY_RESULT_URLS, false},
-                                                   {Res::ID_EXPORT_RESULTS, false}}));
+    QCOMPARE(Enabled(empty.get()), (QMap<int, bool>{{Res::ID_DOWNLOAD_RESULTS, false},
+                                                    {Res::ID_AUDITION, false},
+                                                    {Res::ID_SELECT_ALL_RESULTS, false},
+                                                    {Res::ID_COPY_RESULT_URLS, false},
+                                                    {Res::ID_EXPORT_RESULTS, false}}));
     Fill(list, {1, 2, 3});
     Select(list, {0, 2});
     std::unique_ptr<QMenu> two(list.BuildContextMenu());
-    QCOMPARE(Enabled(two.get()), (QMap<int, bool>{{Res::ID_DOWNLOAD_RESULTS, true}, {Res::ID_AUDITION, false},
-                                                 {Res::ID_SELECT_ALL_RESULTS, true}, {Res::ID_COPY_RESULT_URLS, true},
-                                                 {Res::ID_EXPORT_RESULTS, true}}));
+    QCOMPARE(Enabled(two.get()), (QMap<int, bool>{{Res::ID_DOWNLOAD_RESULTS, true},
+                                                  {Res::ID_AUDITION, false},
+                                                  {Res::ID_SELECT_ALL_RESULTS, true},
+                                                  {Res::ID_COPY_RESULT_URLS, true},
+                                                  {Res::ID_EXPORT_RESULTS, true}}));
     Select(list, {1});
     std::unique_ptr<QMenu> one(list.BuildContextMenu());
     QVERIFY(Enabled(one.get()).value(Res::ID_AUDITION));
@@ -108,8 +113,9 @@ void TestMusicListCtrl::headerClicksSortWithTheSharedDirection() {
     g_bSortToggle = true;
     QHeaderView* header = list.header();
     const auto click = [&](int column) {
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
     };
     click(ResultListModel::BarColumn);
     QCOMPARE(list.Model().Job(0)->nSpeedLevel, 10);
