@@ -188,6 +188,13 @@ bool CAsyncSocketEx::AppendLayer(CSocketLayer* layer) {
 }
 
 void CAsyncSocketEx::DetachAllLayers() {
+    // The layers live on (their creator owns them) but no longer know this socket.
+    for (CSocketLayer* layer = m_pFirstLayer; layer;) {
+        CSocketLayer* next = layer->m_pNextLayer;
+        layer->m_pOwnerSocket = nullptr;
+        layer->m_pNextLayer = layer->m_pPrevLayer = nullptr;
+        layer = next;
+    }
     m_pFirstLayer = nullptr;
     m_pLastLayer = nullptr;
 }

@@ -218,6 +218,10 @@ void CProxySocketLayer::OnClose(int error) {
 }
 
 void CProxySocketLayer::OnSend(int error) {
+    // During the handshake the owner is still connecting: the write event it
+    // gets is the one that finishes the handshake.
+    if (m_nOperation != NoOperation && error == 0)
+        return;
     PostEvent(FD_WRITE, error, true);
 }
 

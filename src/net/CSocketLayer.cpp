@@ -13,6 +13,13 @@ bool Fail(int error) {
 }
 } // namespace
 
+CSocketLayer::~CSocketLayer() {
+    if (m_pOwnerSocket) {
+        m_pOwnerSocket->m_pFirstLayer = nullptr;
+        m_pOwnerSocket->m_pLastLayer = nullptr;
+    }
+}
+
 void CSocketLayer::PassUp(void (CSocketLayer::*layerHandler)(int),
                           void (CAsyncSocketEx::*ownerHandler)(int), int event, int error) {
     // To the layer above, or from the first layer to the owner if it asked for the event.
@@ -67,7 +74,8 @@ bool CSocketLayer::Connect(const QString& host, unsigned port) {
     target.sin_family = AF_INET;
     target.sin_port = htons(static_cast<quint16>(port));
     target.sin_addr.s_addr = *address;
-    return Connect(reinterpret_cast<const sockaddr*>(&target), sizeof target);
+    // This layer's own connect, not an override that would start over.
+    return CSocketLayer::Connect(reinterpret_cast<const sockaddr*>(&target), sizeof target);
 }
 
 bool CSocketLayer::Connect(const sockaddr* address, socklen_t length) {
@@ -191,7 +199,7 @@ void CSocketLayer::DispatchEvent(int event, int error) {
 }
 
 bool CSocketLayer::PostEvent(int event, int error, bool passThrough) {
-    if (m_pOwnerSocket->m_handle.fd < 0)
+    if (!m_pOwnerSocket || m_pOwnerSocket->m_handle.fd < 0)
         return false;
     if (event == FD_CLOSE) {
         SetState(error ? Aborted : Closed);
@@ -215,6 +223,8 @@ void CSocketLayer::SetState(int state) {
 }
 
 int CSocketLayer::NotifyOwner(int type, int value1, int value2, const char* text) {
+    if (!m_pOwnerSocket)
+        return 0;
     // The owner's handler must not disturb the error the caller is about to read.
     const int saved = LastError();
     const int result = m_pOwnerSocket->OnLayerNotify(this, type, value1, value2, text);

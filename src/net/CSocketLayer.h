@@ -24,7 +24,9 @@ public:
     };
 
     CSocketLayer() = default;
-    virtual ~CSocketLayer() = default;
+    // A layer that goes first takes the whole chain with it: the socket must
+    // never call into a layer that no longer exists.
+    virtual ~CSocketLayer();
     CSocketLayer(const CSocketLayer&) = delete;
     CSocketLayer& operator=(const CSocketLayer&) = delete;
 

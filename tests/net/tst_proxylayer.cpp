@@ -1,0 +1,311 @@
+#include "CProxySocketLayer.h"
+#include "RecordingSocket.h"
+#include "ScriptedPeer.h"
+
+#include <QTest>
+
+using namespace Winsock;
+using Conn = ScriptedPeer::Connection;
+
+namespace {
+
+QByteArray Bytes(std::initializer_list<int> values) {
+    QByteArray bytes;
+    for (const int value : values)
+        bytes += char(value);
+    return bytes;
+}
+
+QByteArray Socks5Reply(int code) {
+    return Bytes({5, code, 0, 1, 127, 0, 0, 1, 0, 80});
+}
+
+// Scripts of proxies that fail in every way a proxy can.
+const QMap<QString, ScriptedPeer::Script>& FailingProxies() {
+    static const QMap<QString, ScriptedPeer::Script> scripts = [] {
+        QMap<QString, ScriptedPeer::Script> map;
+        for (const int code : {91, 92, 93, 94})
+            map.insert(QString("socks4 %1").arg(code), [code](Conn& c) {
+                c.Read(9);
+                c.Write(Bytes({0, code, 0, 0, 0, 0, 0, 0}));
+            });
+        map.insert("socks4 version", [](Conn& c) {
+            c.Read(9);
+            c.Write(Bytes({1, 90, 0, 0, 0, 0, 0, 0}));
+        });
+        for (int code = 1; code <= 9; ++code)
+            map.insert(QString("socks5 %1").arg(code), [code](Conn& c) {
+                c.Read(3);
+                c.Write(Bytes({5, 0}));
+                c.Read(10);
+                c.Write(Socks5Reply(code));
+            });
+        map.insert("socks5 no acceptable method", [](Conn& c) {
+            c.Read(3);
+            c.Write(Bytes({5, 255}));
+        });
+        map.insert("socks5 bad version", [](Conn& c) {
+            c.Read(3);
+            c.Write(Bytes({4, 0}));
+        });
+        map.insert("socks5 wants a login", [](Conn& c) {
+            c.Read(3);
+            c.Write(Bytes({5, 2}));
+        });
+        map.insert("socks5 rejects the login", [](Conn& c) {
+            c.Read(4);
+            c.Write(Bytes({5, 2}));
+            c.Read(1 + 1 + 2 + 1 + 2);
+            c.Write(Bytes({1, 1}));
+        });
+        map.insert("http not http", [](Conn& c) {
+            c.ReadUntil("\r\n\r\n");
+            c.Write("SSH-2.0-OpenSSH\r\n\r\n");
+        });
+        map.insert("http header too long", [](Conn& c) {
+            c.ReadUntil("\r\n\r\n");
+            c.Write("HTTP/1.1 200 OK\r\nX-Filler: " + QByteArray(4100, 'x') + "\r\n\r\n");
+        });
+        map.insert("http 407", [](Conn& c) {
+            c.ReadUntil("\r\n\r\n");
+            c.Write("HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 0\r\n\r\n");
+        });
+        map.insert("http 403", [](Conn& c) {
+            c.ReadUntil("\r\n\r\n");
+            c.Write("HTTP/1.1 403 Forbidden\r\n\r\n");
+        });
+        return map;
+    }();
+    return scripts;
+}
+
+} // namespace
+
+class TestProxyLayer : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void failures_data();
+    void failures();
+    void handshakes_data();
+    void handshakes();
+    void socks4CannotSendAnUnresolvedName();
+    void connectToAMissingProxy();
+
+private:
+    // Connects through a proxy at the peer; returns when the owner has its connect event.
+    void ConnectThrough(RecordingSocket& socket, CProxySocketLayer& layer, const QString& target,
+                        int type, bool login, quint16 proxyPort);
+};
+
+void TestProxyLayer::initTestCase() {
+    CAsyncSocketEx::SetResolver([](const QString& host, int& error) -> std::optional<in_addr_t> {
+        if (host == "melodex.test")
+            return htonl(INADDR_LOOPBACK);
+        error = WSAHOST_NOT_FOUND;
+        return std::nullopt;
+    });
+}
+
+void TestProxyLayer::ConnectThrough(RecordingSocket& socket, CProxySocketLayer& layer,
+                                    const QString& target, int type, bool login,
+                                    quint16 proxyPort) {
+    if (login)
+        layer.SetProxy(type, "127.0.0.1", proxyPort, "user", "pw");
+    else
+        layer.SetProxy(type, "127.0.0.1", proxyPort);
+    QVERIFY(socket.AppendLayer(&layer));
+    QVERIFY(socket.Create());
+    const bool connected = socket.Connect(target, 80);
+    QVERIFY(connected || LastError() == WSAEWOULDBLOCK);
+    QCOMPARE(socket.Send("early", 5), SOCKET_ERROR);
+    QCOMPARE(LastError(), int(WSAEWOULDBLOCK));
+    QTRY_COMPARE_WITH_TIMEOUT(socket.Count(FD_CONNECT), 1, 5000);
+}
+
+void TestProxyLayer::failures_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("login");
+    QTest::addColumn<int>("report");
+    QTest::addColumn<QByteArray>("text");
+    const int s4 = CProxySocketLayer::Socks4, s5 = CProxySocketLayer::Socks5,
+              h = CProxySocketLayer::Http11;
+    QTest::newRow("socks4 91") << "socks4 91" << s4 << false << 2
+                               << QByteArray("Request rejected or failed");
+    QTest::newRow("socks4 92") << "socks4 92" << s4 << false << 2
+                               << QByteArray("Failed to connect to 'identd'");
+    QTest::newRow("socks4 93") << "socks4 93" << s4 << false << 2
+                               << QByteArray("'identd' user-id error");
+    QTest::newRow("socks4 94") << "socks4 94" << s4 << false << 2
+                               << QByteArray("Unknown command: 94");
+    QTest::newRow("socks4 version")
+        << "socks4 version" << s4 << false << 2 << QByteArray("Unknown protocol version: 1");
+    const char* socks5Texts[] = {"General SOCKS server failure",
+                                 "Connection not allowed by ruleset",
+                                 "Network unreachable",
+                                 "Host unreachable",
+                                 "Connection refused",
+                                 "TTL expired",
+                                 "Command not supported",
+                                 "Address type not supported",
+                                 "Unknown reply: 9"};
+    for (int code = 1; code <= 9; ++code)
+        QTest::newRow(qPrintable(QString("socks5 %1").arg(code)))
+            << QString("socks5 %1").arg(code) << s5 << false << 2
+            << QByteArray(socks5Texts[code - 1]);
+    QTest::newRow("socks5 5/255") << "socks5 no acceptable method" << s5 << true << 4
+                                  << QByteArray();
+    QTest::newRow("socks5 bad version") << "socks5 bad version" << s5 << false << 2 << QByteArray();
+    QTest::newRow("socks5 login missing")
+        << "socks5 wants a login" << s5 << false << 6 << QByteArray();
+    QTest::newRow("socks5 login rejected")
+        << "socks5 rejects the login" << s5 << true << 5 << QByteArray();
+    QTest::newRow("http not http")
+        << "http not http" << h << false << 2 << QByteArray("Invalid HTTP response");
+    QTest::newRow("http header too long")
+        << "http header too long" << h << false << 2
+        << QByteArray("Invalid HTTP response - Header size exceeds limit");
+    QTest::newRow("http 407") << "http 407" << h << true << 3 << QByteArray();
+    QTest::newRow("http 403") << "http 403" << h << false << 2
+                              << QByteArray("HTTP/1.1 403 Forbidden");
+}
+
+void TestProxyLayer::failures() {
+    QFETCH(QString, script);
+    QFETCH(int, type);
+    QFETCH(bool, login);
+    QFETCH(int, report);
+    QFETCH(QByteArray, text);
+    ScriptedPeer proxy(FailingProxies().value(script));
+    CProxySocketLayer layer; // outlives the socket it serves
+    RecordingSocket socket;
+    ConnectThrough(socket, layer, "127.0.0.1", type, login, proxy.Port());
+    QCOMPARE(socket.events.first(), (RecordingSocket::Event{FD_CONNECT, WSAECONNABORTED}));
+    const auto found = std::find_if(socket.reports.begin(), socket.reports.end(),
+                                    [](const auto& r) { return r.type == 1; });
+    QVERIFY(found != socket.reports.end());
+    QCOMPARE(found->value1, report);
+    QCOMPARE(found->text, text);
+    QCOMPARE(layer.Step(), 0);
+}
+
+void TestProxyLayer::handshakes_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("login");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QByteArray>("expectedRequest");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("pickNoLogin");
+    const QByteArray port80 = Bytes({0, 80});
+    QTest::newRow("socks4 by address, reply byte by byte")
+        << int(CProxySocketLayer::Socks4) << false << "127.0.0.1"
+        << Bytes({4, 1}) + port80 + Bytes({127, 0, 0, 1, 0}) << Bytes({0, 90, 0, 0, 0, 0, 0, 0})
+        << false;
+    QTest::newRow("socks4a by name")
+        << int(CProxySocketLayer::Socks4A) << false << "remote.example"
+        << Bytes({4, 1}) + port80 + Bytes({0, 0, 0, 1, 0}) + "remote.example" + Bytes({0})
+        << Bytes({0, 90, 0, 0, 0, 0, 0, 0}) << false;
+    QTest::newRow("socks4a, a local name goes as an address")
+        << int(CProxySocketLayer::Socks4A) << false << "melodex.test"
+        << Bytes({4, 1}) + port80 + Bytes({127, 0, 0, 1, 0}) << Bytes({0, 90, 0, 0, 0, 0, 0, 0})
+        << false;
+    QTest::newRow("socks5 by name")
+        << int(CProxySocketLayer::Socks5) << false << "remote.example"
+        << Bytes({5, 1, 0}) + Bytes({5, 1, 0, 3, 14}) + "remote.example" + port80 << Socks5Reply(0)
+        << false;
+    QTest::newRow("socks5 with login")
+        << int(CProxySocketLayer::Socks5) << true << "127.0.0.1"
+        << Bytes({5, 2, 2, 0}) + Bytes({1, 4}) + "user" + Bytes({2}) + "pw" +
+               Bytes({5, 1, 0, 1, 127, 0, 0, 1}) + port80
+        << Socks5Reply(0) << false;
+    QTest::newRow("socks5 login not needed")
+        << int(CProxySocketLayer::Socks5) << true << "127.0.0.1"
+        << Bytes({5, 2, 2, 0}) + Bytes({5, 1, 0, 1, 127, 0, 0, 1}) + port80 << Socks5Reply(0)
+        << true;
+    QTest::newRow("http/1.0") << int(CProxySocketLayer::Http10) << false << "remote.example"
+                              << QByteArray("CONNECT remote.example:80 HTTP/1.0\r\n\r\n")
+                              << QByteArray("HTTP/1.0 200 Connection established\r\n\r\n") << false;
+    QTest::newRow("http/1.1 with login")
+        << int(CProxySocketLayer::Http11) << true << "127.0.0.1"
+        << QByteArray("CONNECT 127.0.0.1:80 HTTP/1.1\r\nHost: 127.0.0.1:80\r\nAuthorization: Basic "
+                      "dXNlcjpwdw==\r\nProxy-Authorization: Basic dXNlcjpwdw==\r\n\r\n")
+        << QByteArray("HTTP/1.1 200 OK\r\n\r\n") << false;
+}
+
+void TestProxyLayer::handshakes() {
+    QFETCH(int, type);
+    QFETCH(bool, login);
+    QFETCH(QString, target);
+    QFETCH(QByteArray, expectedRequest);
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, pickNoLogin);
+    QByteArray request;
+    ScriptedPeer proxy([&](Conn& c) {
+        if (type == CProxySocketLayer::Socks5) {
+            request = c.Read(login ? 4 : 3);
+            c.Write(Bytes({5, login && !pickNoLogin ? 2 : 0}));
+            if (login && !pickNoLogin) {
+                request += c.Read(1 + 1 + 4 + 1 + 2);
+                c.Write(Bytes({1, 0}));
+            }
+            request += c.Read(expectedRequest.size() - request.size());
+            c.Write(reply);
+        } else if (type >= CProxySocketLayer::Http10) {
+            request = c.ReadUntil("\r\n\r\n");
+            c.WriteSlowly(reply, 1);
+        } else {
+            request = c.Read(expectedRequest.size());
+            c.WriteSlowly(reply);
+        }
+        // Now a tunnel: the owner's data comes through, and an answer goes back.
+        if (c.Read(4) == "ping")
+            c.Write("pong");
+    });
+    CProxySocketLayer layer; // outlives the socket it serves
+    RecordingSocket socket;
+    ConnectThrough(socket, layer, target, type, login, proxy.Port());
+    QTRY_COMPARE_WITH_TIMEOUT(socket.events.size(), 3, 5000);
+    QTest::qWait(30);
+    QCOMPARE(socket.events,
+             (QList<RecordingSocket::Event>{{FD_CONNECT, 0}, {FD_READ, 0}, {FD_WRITE, 0}}));
+    QCOMPARE(request, expectedRequest);
+    QCOMPARE(socket.Send("ping", 4), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(socket.received, QByteArray("pong"), 5000);
+    QCOMPARE(LastError() == 4242, false);
+}
+
+void TestProxyLayer::socks4CannotSendAnUnresolvedName() {
+    ScriptedPeer proxy([](Conn&) {});
+    CProxySocketLayer layer; // outlives the socket it serves
+    RecordingSocket socket;
+    layer.SetProxy(CProxySocketLayer::Socks4, "127.0.0.1", proxy.Port());
+    socket.AppendLayer(&layer);
+    QVERIFY(socket.Create());
+    QVERIFY(!socket.Connect("remote.example", 80));
+    QCOMPARE(LastError(), int(WSAEINVAL));
+    QCOMPARE(socket.reports.last().value1, int(CProxySocketLayer::CannotResolveTarget));
+}
+
+void TestProxyLayer::connectToAMissingProxy() {
+    quint16 port;
+    {
+        ScriptedPeer gone([](Conn&) {});
+        port = gone.Port();
+    }
+    CProxySocketLayer layer; // outlives the socket it serves
+    RecordingSocket socket;
+    layer.SetProxy(CProxySocketLayer::Socks5, "127.0.0.1", port);
+    socket.AppendLayer(&layer);
+    QVERIFY(socket.Create());
+    socket.Connect("127.0.0.1", 80);
+    QTRY_COMPARE_WITH_TIMEOUT(socket.Count(FD_CONNECT), 1, 5000);
+    QCOMPARE(socket.events.first(), (RecordingSocket::Event{FD_CONNECT, WSAECONNREFUSED}));
+    QVERIFY(std::any_of(socket.reports.begin(), socket.reports.end(), [](const auto& r) {
+        return r.type == 1 && r.value1 == CProxySocketLayer::ProxyConnectFailed &&
+               r.value2 == WSAECONNREFUSED;
+    }));
+}
+
+QTEST_GUILESS_MAIN(TestProxyLayer)
+#include "tst_proxylayer.moc"
