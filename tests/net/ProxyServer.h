@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A real proxy server from the system's packages, run by a test on a port of
+// its own on 127.0.0.1, from a configuration file of its own.
+class ProxyServer {
+public:
+    // Starts the program; false (with the reason in Problem()) when it is not
+    // installed or does not come up.
+    bool Start(const QString& program, const QStringList& arguments);
+    // A configuration file in the server's own folder.
+    QString WriteFile(const QString& name, const QString& text);
+    quint16 Port() const { return m_port; }
+    QString Problem() const { return m_problem; }
+    ~ProxyServer();
+
+    // A port that was free a moment ago.
+    static quint16 FreePort();
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<QProcess> m_process;
+    quint16 m_port = FreePort();
+    QString m_problem;
+};

@@ -1,0 +1,217 @@
+// The proxy layer against real proxy servers from the system's packages,
+// each started here on 127.0.0.1 from a configuration of its own.
+
+#include "CProxySocketLayer.h"
+#include "FixtureHttpServer.h"
+#include "ProxyServer.h"
+#include "RecordingSocket.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace Winsock;
+
+namespace {
+constexpr auto kTestUser = "melodexproxytest";
+constexpr auto kTestPassword = "Mel0dex-pw";
+} // namespace
+
+class TestRealProxies : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void danteSocks4();
+    void danteSocks5();
+    void danteSocks5WithLogin();
+    void microsocksWithLogin();
+    void perlSocks4A();
+    void tinyproxyConnect_data();
+    void tinyproxyConnect();
+    void tinyproxyDemandsLogin();
+
+private:
+    // Fetches a page of the local HTTP server through a proxy.
+    void FetchThrough(int type, quint16 proxyPort, const QString& target, const QString& user = {},
+                      const QString& password = {});
+    QString DanteConfig(quint16 port, const char* method);
+
+    std::unique_ptr<FixtureHttpServer> m_server;
+    bool m_madeUser = false;
+};
+
+void TestRealProxies::initTestCase() {
+    m_server = std::make_unique<FixtureHttpServer>([](const FixtureHttpServer::Request& request) {
+        FixtureHttpServer::Response response;
+        response.body = "hello " + request.path;
+        return response;
+    });
+    QVERIFY(m_server->Start());
+    // Only loopback addresses are ever looked up; any other name fails here,
+    // so SOCKS4A and SOCKS5 hand names to the proxy.
+    CAsyncSocketEx::SetResolver([](const QString& host, int& error) -> std::optional<in_addr_t> {
+        Q_UNUSED(host);
+        error = WSAHOST_NOT_FOUND;
+        return std::nullopt;
+    });
+}
+
+void TestRealProxies::cleanupTestCase() {
+    if (m_madeUser)
+        QProcess::execute("userdel", {kTestUser});
+}
+
+void TestRealProxies::FetchThrough(int type, quint16 proxyPort, const QString& target,
+                                   const QString& user, const QString& password) {
+    CProxySocketLayer layer;
+    RecordingSocket socket;
+    if (user.isEmpty())
+        layer.SetProxy(type, "127.0.0.1", proxyPort);
+    else
+        layer.SetProxy(type, "127.0.0.1", proxyPort, user, password);
+    QVERIFY(socket.AppendLayer(&layer));
+    QVERIFY(socket.Create());
+    socket.sendOnConnect = "GET /through HTTP/1.1\r\nConnection: close\r\n\r\n";
+    const bool connected = socket.Connect(target, m_server->Port());
+    QVERIFY(connected || LastError() == WSAEWOULDBLOCK);
+    QTRY_COMPARE_WITH_TIMEOUT(socket.Count(FD_CONNECT), 1, 10000);
+    QCOMPARE(socket.events.first(), (RecordingSocket::Event{FD_CONNECT, 0}));
+    QTRY_VERIFY_WITH_TIMEOUT(socket.received.endsWith("hello /through"), 10000);
+}
+
+QString TestRealProxies::DanteConfig(quint16 port, const char* method) {
+    return QStringLiteral("logoutput: stderr\n"
+                          "internal: 127.0.0.1 port = %1\n"
+                          "external: 127.0.0.1\n"
+                          "clientmethod: none\n"
+                          "socksmethod: %2\n"
+                          "user.privileged: root\n"
+                          "user.unprivileged: nobody\n"
+                          "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
+                          "socks pass { from: 127.0.0.0/8 to: 127.0.0.0/8 protocol: tcp }\n")
+        .arg(port)
+        .arg(QString::fromLatin1(method));
+}
+
+void TestRealProxies::danteSocks4() {
+    ProxyServer dante;
+    if (!dante.Start("danted",
+                     {"-f", dante.WriteFile("danted.conf", DanteConfig(dante.Port(), "none"))}))
+        QSKIP(qPrintable(dante.Problem()));
+    FetchThrough(CProxySocketLayer::Socks4, dante.Port(), "127.0.0.1");
+}
+
+void TestRealProxies::danteSocks5() {
+    ProxyServer dante;
+    if (!dante.Start("danted",
+                     {"-f", dante.WriteFile("danted.conf", DanteConfig(dante.Port(), "none"))}))
+        QSKIP(qPrintable(dante.Problem()));
+    FetchThrough(CProxySocketLayer::Socks5, dante.Port(), "127.0.0.1");
+}
+
+void TestRealProxies::danteSocks5WithLogin() {
+    // dante checks the login against the system's accounts: a throwaway one.
+    if (::geteuid() != 0)
+        QSKIP("making a throwaway account for dante's login needs root");
+    if (!m_madeUser) {
+        QProcess::execute("userdel", {kTestUser});
+        QCOMPARE(QProcess::execute("useradd", {"-M", "-s", "/usr/sbin/nologin", kTestUser}), 0);
+        m_madeUser = true;
+        QProcess chpasswd;
+        chpasswd.start("chpasswd");
+        chpasswd.write(QByteArray(kTestUser) + ':' + kTestPassword + '\n');
+        chpasswd.closeWriteChannel();
+        QVERIFY(chpasswd.waitForFinished(10000));
+        QCOMPARE(chpasswd.exitCode(), 0);
+    }
+    ProxyServer dante;
+    if (!dante.Start("danted",
+                     {"-f", dante.WriteFile("danted.conf", DanteConfig(dante.Port(), "username"))}))
+        QSKIP(qPrintable(dante.Problem()));
+    FetchThrough(CProxySocketLayer::Socks5, dante.Port(), "127.0.0.1", kTestUser, kTestPassword);
+
+    CProxySocketLayer layer;
+    RecordingSocket socket;
+    layer.SetProxy(CProxySocketLayer::Socks5, "127.0.0.1", dante.Port(), kTestUser, "wrong");
+    socket.AppendLayer(&layer);
+    QVERIFY(socket.Create());
+    socket.Connect("127.0.0.1", m_server->Port());
+    QTRY_COMPARE_WITH_TIMEOUT(socket.Count(FD_CONNECT), 1, 10000);
+    QCOMPARE(socket.events.first().error, int(WSAECONNABORTED));
+}
+
+void TestRealProxies::microsocksWithLogin() {
+    ProxyServer microsocks;
+    if (!microsocks.Start("microsocks",
+                          {"-i", "127.0.0.1", "-p", QString::number(microsocks.Port()), "-u",
+                           "melodex", "-P", "secret"}))
+        QSKIP(qPrintable(microsocks.Problem()));
+    FetchThrough(CProxySocketLayer::Socks5, microsocks.Port(), "127.0.0.1", "melodex", "secret");
+}
+
+void TestRealProxies::perlSocks4A() {
+    ProxyServer perl;
+    if (!perl.Start("perl", {QStringLiteral(MELODEX_TEST_SOURCE_DIR "/socks4a-server.pl"),
+                             QString::number(perl.Port())}))
+        QSKIP(qPrintable(perl.Problem()));
+    // The name cannot be resolved here, so it travels to the proxy, which
+    // may look up localhost.
+    FetchThrough(CProxySocketLayer::Socks4A, perl.Port(), "localhost");
+}
+
+void TestRealProxies::tinyproxyConnect_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("login");
+    QTest::newRow("HTTP/1.0") << int(CProxySocketLayer::Http10) << false;
+    QTest::newRow("HTTP/1.1") << int(CProxySocketLayer::Http11) << false;
+    QTest::newRow("HTTP/1.1 with Basic login") << int(CProxySocketLayer::Http11) << true;
+}
+
+static QString TinyproxyConfig(quint16 port, bool login) {
+    QString config = QStringLiteral("Port %1\nListen 127.0.0.1\nTimeout 30\nAllow 127.0.0.1\n"
+                                    "MaxClients 10\nLogLevel Error\n")
+                         .arg(port);
+    if (::geteuid() == 0)
+        config += "User nobody\nGroup nogroup\n";
+    if (login)
+        config += "BasicAuth melodex secret\n";
+    return config;
+}
+
+void TestRealProxies::tinyproxyConnect() {
+    QFETCH(int, type);
+    QFETCH(bool, login);
+    ProxyServer tinyproxy;
+    if (!tinyproxy.Start(
+            "tinyproxy",
+            {"-d", "-c",
+             tinyproxy.WriteFile("tinyproxy.conf", TinyproxyConfig(tinyproxy.Port(), login))}))
+        QSKIP(qPrintable(tinyproxy.Problem()));
+    FetchThrough(type, tinyproxy.Port(), "127.0.0.1", login ? "melodex" : QString(),
+                 login ? "secret" : QString());
+}
+
+void TestRealProxies::tinyproxyDemandsLogin() {
+    ProxyServer tinyproxy;
+    if (!tinyproxy.Start(
+            "tinyproxy",
+            {"-d", "-c",
+             tinyproxy.WriteFile("tinyproxy.conf", TinyproxyConfig(tinyproxy.Port(), true))}))
+        QSKIP(qPrintable(tinyproxy.Problem()));
+    CProxySocketLayer layer;
+    RecordingSocket socket;
+    layer.SetProxy(CProxySocketLayer::Http11, "127.0.0.1", tinyproxy.Port());
+    socket.AppendLayer(&layer);
+    QVERIFY(socket.Create());
+    socket.Connect("127.0.0.1", m_server->Port());
+    QTRY_COMPARE_WITH_TIMEOUT(socket.Count(FD_CONNECT), 1, 10000);
+    QCOMPARE(socket.events.first(), (RecordingSocket::Event{FD_CONNECT, WSAECONNABORTED}));
+    QVERIFY(std::any_of(socket.reports.begin(), socket.reports.end(), [](const auto& r) {
+        return r.type == 1 && r.value1 == CProxySocketLayer::AuthenticationRequired;
+    }));
+}
+
+QTEST_GUILESS_MAIN(TestRealProxies)
+#include "tst_realproxies.moc"
