@@ -157,7 +157,10 @@ void TestAsyncSocket::layerRefusesDataBeforeConnect() {
     QCOMPARE(socket.Send("x", 1), SOCKET_ERROR);
     QCOMPARE(LastError(), int(WSAENOTSOCK));
     QVERIFY(socket.Create());
-    socket.Connect("127.0.0.1", m_server->Port());
+    // The owner's report handler spoils the last error; the caller still reads the connect's.
+    if (!socket.Connect("127.0.0.1", m_server->Port()))
+        QCOMPARE(LastError(), int(WSAEWOULDBLOCK));
+    QVERIFY(socket.reports.size() >= 2); // Unconnected, then Connecting
     QCOMPARE(layer.State(), int(CSocketLayer::Connecting));
     QCOMPARE(socket.Send("x", 1), SOCKET_ERROR);
     QCOMPARE(LastError(), int(WSAENOTCONN));
