@@ -17,7 +17,7 @@ enum DialogId : int {
 // Icons and cursors.
 enum IconId : int {
     IDR_MAINFRAME = 128,
-    IDI_FOLDER = 132,
+    IDI_STATE_STOPPED = 132,
     IDI_LOCAL_MUSIC = 133,
     IDI_CATEGORY = 136,
     IDI_TOPIC = 137,
@@ -41,11 +41,13 @@ enum IconId : int {
     IDI_GENRE_INDEX = 171,
     IDI_CHART = 172,
     IDI_ADD_PLAY = 173,
-    IDI_STATE_WAITING = 200,
-    IDI_STATE_STOPPED = 201,
+    // Row images 0..5 of the result and download lists: queued, downloading,
+    // completed, failed, a search result, stopped.
+    IDI_STATE_DONE = 200,
+    IDI_STATE_FAILED = 201,
     IDI_STATE_DOWNLOADING = 202,
-    IDI_STATE_DONE = 203,
-    IDI_STATE_FAILED = 898,
+    IDI_STATE_QUEUED = 203,
+    IDI_SEARCH_RESULT = 898,
 };
 
 // Context menus of the result and download lists.

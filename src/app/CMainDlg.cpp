@@ -368,8 +368,9 @@ void CMainDlg::RecalcColumnWidths() {
     // The title column takes what the others leave, but never vanishes.
     constexpr int kOtherColumns = 350;
     constexpr int kMinTitleWidth = 40;
+    // Client widths follow the lists' geometry at once, shown or not.
     const int narrower =
-        std::min(m_resultList->viewport()->width(), m_downloadList->viewport()->width());
+        std::min(m_resultList->contentsRect().width(), m_downloadList->contentsRect().width());
     const QList<int> widths = {
         30, std::max(kMinTitleWidth, narrower - kOtherColumns), 80, 80, 60, 40, 60, 0, 0};
     m_resultList->SetColumnWidths(widths);

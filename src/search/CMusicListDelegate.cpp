@@ -9,8 +9,8 @@
 
 namespace {
 // The row images 0..5 of the lists.
-const int kRowIcons[] = {Res::IDI_STATE_DONE,    Res::IDI_STATE_DOWNLOADING, Res::IDI_STATE_WAITING,
-                         Res::IDI_STATE_STOPPED, Res::IDI_STATE_FAILED,      Res::IDI_FOLDER};
+const int kRowIcons[] = {Res::IDI_STATE_QUEUED, Res::IDI_STATE_DOWNLOADING, Res::IDI_STATE_DONE,
+                         Res::IDI_STATE_FAILED, Res::IDI_SEARCH_RESULT,     Res::IDI_STATE_STOPPED};
 } // namespace
 
 CMusicListDelegate::CMusicListDelegate(bool downloadList, QObject* parent)

@@ -43,7 +43,7 @@ Look lookOf(int id) {
     using namespace Res;
     static const QHash<int, Look> looks = {
         {IDR_MAINFRAME, {Glyph::Note, QColor(31, 95, 168)}},
-        {IDI_FOLDER, {Glyph::Folder, QColor(214, 160, 40)}},
+        {IDI_STATE_STOPPED, {Glyph::Stop, QColor(190, 50, 50)}},
         {IDI_LOCAL_MUSIC, {Glyph::Note, QColor(46, 139, 87)}},
         {IDI_CATEGORY, {Glyph::Folder, QColor(214, 160, 40)}},
         {IDI_TOPIC, {Glyph::Note, QColor(120, 80, 170)}},
@@ -65,11 +65,11 @@ Look lookOf(int id) {
         {IDI_GENRE_INDEX, {Glyph::Tag, QColor(0, 130, 160)}},
         {IDI_CHART, {Glyph::Chart, QColor(200, 110, 30)}},
         {IDI_ADD_PLAY, {Glyph::Plus, QColor(46, 139, 87)}},
-        {IDI_STATE_WAITING, {Glyph::Clock, QColor(120, 120, 120)}},
-        {IDI_STATE_STOPPED, {Glyph::Stop, QColor(190, 50, 50)}},
+        {IDI_STATE_QUEUED, {Glyph::Clock, QColor(120, 120, 120)}},
         {IDI_STATE_DOWNLOADING, {Glyph::ArrowDown, QColor(31, 95, 168)}},
         {IDI_STATE_DONE, {Glyph::Tick, QColor(46, 139, 87)}},
         {IDI_STATE_FAILED, {Glyph::Cross, QColor(190, 50, 50)}},
+        {IDI_SEARCH_RESULT, {Glyph::Note, QColor(0, 130, 160)}},
     };
     return looks.value(id, Look{Glyph::Note, QColor(31, 95, 168)});
 }

@@ -549,8 +549,8 @@ void TestMainDlg::noConnectionIsReported() {
 void TestMainDlg::columnWidthsFitTheNarrowerList() {
     for (const QSize size : {QSize(1100, 700), QSize(640, 600)}) {
         m_dlg->resize(size);
-        const int narrower = std::min(m_dlg->ResultList()->viewport()->width(),
-                                      m_dlg->DownloadList()->viewport()->width());
+        const int narrower = std::min(m_dlg->ResultList()->contentsRect().width(),
+                                      m_dlg->DownloadList()->contentsRect().width());
         QCOMPARE(m_dlg->ResultList()->columnWidth(ResultListModel::TitleColumn),
                  std::max(40, narrower - 350));
         QCOMPARE(m_dlg->DownloadList()->columnWidth(ResultListModel::ArtistColumn), 80);
