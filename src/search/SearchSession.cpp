@@ -165,8 +165,10 @@ void SearchSession::MorePagesThreadProc(quint64 generation) {
         m_nextEvent.Reset();
         if (IsStale(generation))
             return;
-        m_nBrowserTask = NextPageLoading;
+        // The browser is busy from the navigation on, so the timer cannot
+        // take the page still shown for the one being loaded.
         m_browser.Navigate(address);
+        m_nBrowserTask = NextPageLoading;
         m_nextEvent.Wait();
         if (IsStale(generation))
             return;
