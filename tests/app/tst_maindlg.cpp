@@ -2,8 +2,8 @@
 #include "CMainDlg.h"
 #include "CMusicListCtrl.h"
 #include "CSaveFilePicker.h"
+#include "DemoEngineServer.h"
 #include "DemoSite.h"
-#include "FixtureHttpServer.h"
 #include "LinkPage.h"
 #include "MainLayout.h"
 #include "ResourceIds.h"
@@ -72,21 +72,14 @@ private:
     QStringList keywordItems() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    // Serves the partner pages the web view shows.
-    std::unique_ptr<DemoSite> m_site;
-    std::unique_ptr<FixtureHttpServer> m_server;
-    quint16 m_serverPort = 0;
+    // Serves the search pages and the partner pages the web view shows.
+    DemoEngineServer m_engine;
     std::unique_ptr<CMainDlg> m_dlg;
     QList<int> m_endStatuses;
 };
 
 void TestMainDlg::initTestCase() {
-    m_site = std::make_unique<DemoSite>(QHash<QString, QByteArray>(), 430);
-    m_server = std::make_unique<FixtureHttpServer>(
-        [this](const FixtureHttpServer::Request& request) { return m_site->Handle(request); });
-    QVERIFY(m_server->Start());
-    m_serverPort = m_server->Port();
-    m_site->SetBaseUrl(m_server->BaseUrl());
+    QVERIFY(m_engine.Start());
 }
 
 void TestMainDlg::init() {
@@ -99,8 +92,7 @@ void TestMainDlg::restart() {
     m_endStatuses.clear();
     m_dlg = std::make_unique<CMainDlg>(
         ProgramLocations::resolve(m_dir->filePath("melodex"), m_dir->path(), m_dir->path()),
-        CMainDlg::Options{SecretStore::Backend::FileOnly,
-                          QString::fromLatin1(m_server->BaseUrl())});
+        CMainDlg::Options{SecretStore::Backend::FileOnly, m_engine.Base()});
     m_dlg->SetProcessEnd([this](int status) { m_endStatuses << status; });
     m_dlg->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));
@@ -448,7 +440,7 @@ void TestMainDlg::webViewToggle() {
     QCOMPARE(m_dlg->WebPage(), 1);
     QCOMPARE(button->text(), QString("MP3"));
     QCOMPARE(view->LocationURL(), QUrl(m_dlg->RingUrl()));
-    QVERIFY(m_dlg->RingUrl().startsWith(QString::fromLatin1(m_server->BaseUrl())));
+    QVERIFY(m_dlg->RingUrl().startsWith(m_engine.Base()));
     QTRY_COMPARE_WITH_TIMEOUT(loads.count(), 1, 20000);
     QCOMPARE(loads.at(0).at(0).toBool(), true);
     QCOMPARE(view->title(), QString("合作伙伴"));
@@ -534,7 +526,8 @@ void TestMainDlg::copyAndExportSelectedResults() {
 }
 
 void TestMainDlg::noConnectionIsReported() {
-    m_server->Stop();
+    const quint16 port = m_engine.Port();
+    m_engine.Stop();
     m_dlg->ResultList()->Model().AppendResult({"old", "", "", "", "", "", 1});
     MessageBoxCatcher catcher;
     typeKeyword("晴天");
@@ -543,7 +536,7 @@ void TestMainDlg::noConnectionIsReported() {
                               20000);
     QCOMPARE(m_dlg->ResultList()->Model().rowCount(), 0);
     QCOMPARE(control<QLineEdit>(IDC_STATUS)->text(), QString());
-    QVERIFY(m_server->Start(m_serverPort));
+    QVERIFY(m_engine.Start(port));
 }
 
 void TestMainDlg::columnWidthsFitTheNarrowerList() {

@@ -1,8 +1,7 @@
 // Runs the real melodex program.
 
 #include "AppIdRegistration.h"
-#include "DemoSite.h"
-#include "FixtureHttpServer.h"
+#include "DemoEngineServer.h"
 #include "KeyStore.h"
 
 #include <QDir>
@@ -147,23 +146,19 @@ void TestProgram::searchFromTheCommandLine() {
     QFETCH(int, status);
     QFETCH(int, lines);
     QFETCH(QString, firstLine);
-    DemoSite site({}, 430);
-    FixtureHttpServer server(
-        [&](const FixtureHttpServer::Request& request) { return site.Handle(request); });
-    QVERIFY(server.Start());
-    site.SetBaseUrl(server.BaseUrl());
+    DemoEngineServer engine;
+    QVERIFY(engine.Start());
     QProcess program;
     program.setProcessEnvironment(environment(false));
-    program.start(MELODEX_BINARY, QStringList{"--data-dir", m_dir->path(), "--engine",
-                                              QString::fromLatin1(server.BaseUrl())} +
-                                      arguments);
+    program.start(MELODEX_BINARY,
+                  QStringList{"--data-dir", m_dir->path(), "--engine", engine.Base()} + arguments);
     QVERIFY(program.waitForFinished(30000));
     QCOMPARE(program.exitCode(), status);
     const QStringList output =
         QString::fromUtf8(program.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(output.size(), lines);
     if (lines > 0)
-        QCOMPARE(output.first(), firstLine.arg(QString::fromLatin1(server.BaseUrl())));
+        QCOMPARE(output.first(), firstLine.arg(engine.Base()));
     if (status != 0)
         QVERIFY(!program.readAllStandardError().isEmpty());
 }

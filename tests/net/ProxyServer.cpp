@@ -9,18 +9,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-quint16 ProxyServer::FreePort() {
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(probe);
-    return ntohs(address.sin_port);
-}
-
 QString ProxyServer::WriteFile(const QString& name, const QString& text) {
     const QString path = m_dir.filePath(name);
     QFile file(path);

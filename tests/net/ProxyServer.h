@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LoopbackPort.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -20,12 +22,9 @@ public:
     QString Problem() const { return m_problem; }
     ~ProxyServer();
 
-    // A port that was free a moment ago.
-    static quint16 FreePort();
-
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;
-    quint16 m_port = FreePort();
+    quint16 m_port = UnusedLoopbackPort();
     QString m_problem;
 };

@@ -1,21 +1,15 @@
 #include "CodePage.h"
-#include "DemoSite.h"
-#include "FixtureHttpServer.h"
+#include "DemoEngineServer.h"
+#include "LoopbackPort.h"
 #include "MiniBrowser.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 class TestMiniBrowser : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void fillAndSubmitTheSearchForm();
     void walkResultCellsImagesAndLinks();
     void followNextPage();
@@ -29,23 +23,13 @@ private:
     void Load(MiniBrowser& browser, const QString& address);
     std::optional<HtmlElement> Find(const HtmlDocument& document,
                                     const std::function<bool(const HtmlElement&)>& test);
-    QString Base() const { return QString::fromLatin1(m_server->BaseUrl()); }
+    QString Base() const { return m_engine.Base(); }
 
-    std::unique_ptr<DemoSite> m_site;
-    std::unique_ptr<FixtureHttpServer> m_server;
+    DemoEngineServer m_engine;
 };
 
 void TestMiniBrowser::initTestCase() {
-    QHash<QString, QByteArray> samples{{"etude.mp3", QByteArray(1048576 * 2, 'x')}};
-    m_site = std::make_unique<DemoSite>(samples, 430);
-    m_server = std::make_unique<FixtureHttpServer>(
-        [this](const FixtureHttpServer::Request& request) { return m_site->Handle(request); });
-    QVERIFY(m_server->Start());
-    m_site->SetBaseUrl(m_server->BaseUrl());
-}
-
-void TestMiniBrowser::cleanupTestCase() {
-    m_server.reset();
+    QVERIFY(m_engine.Start());
 }
 
 void TestMiniBrowser::Load(MiniBrowser& browser, const QString& address) {
@@ -172,17 +156,8 @@ void TestMiniBrowser::divTextKeepsLineBreaks() {
 }
 
 void TestMiniBrowser::unreachableServer() {
-    // A port that was free a moment ago refuses connections.
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(probe);
     MiniBrowser browser;
-    Load(browser, QString("http://127.0.0.1:%1/m?tn=baidump3title").arg(ntohs(address.sin_port)));
+    Load(browser, QString("http://127.0.0.1:%1/m?tn=baidump3title").arg(UnusedLoopbackPort()));
     QCOMPARE(browser.LocationName(), MiniBrowser::ServerNotFoundTitle());
     QCOMPARE(browser.Document()->ElementCount(), 4); // html, head, title, body
 }

@@ -1,6 +1,7 @@
 #include "CodePage.h"
+#include "DemoEngineServer.h"
 #include "DemoSite.h"
-#include "FixtureHttpServer.h"
+#include "LoopbackPort.h"
 #include "MiniBrowser.h"
 #include "ResultListModel.h"
 #include "SearchSession.h"
@@ -8,11 +9,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 class TestSearchSession : public QObject {
     Q_OBJECT
@@ -28,13 +24,10 @@ private slots:
     void newSearchCancelsTheRunningOne();
 
 private:
-    QString StartUrl() const {
-        return QString::fromLatin1(m_server->BaseUrl()) + "/m?tn=baidump3title";
-    }
+    QString StartUrl() const { return m_engine.StartPage(); }
     void RunToEnd();
 
-    std::unique_ptr<DemoSite> m_site;
-    std::unique_ptr<FixtureHttpServer> m_server;
+    DemoEngineServer m_engine;
     std::unique_ptr<MiniBrowser> m_browser;
     std::unique_ptr<ResultListModel> m_results;
     std::unique_ptr<SearchSession> m_session;
@@ -42,11 +35,7 @@ private:
 };
 
 void TestSearchSession::initTestCase() {
-    m_site = std::make_unique<DemoSite>(QHash<QString, QByteArray>(), 430);
-    m_server = std::make_unique<FixtureHttpServer>(
-        [this](const FixtureHttpServer::Request& request) { return m_site->Handle(request); });
-    QVERIFY(m_server->Start());
-    m_site->SetBaseUrl(m_server->BaseUrl());
+    QVERIFY(m_engine.Start());
 }
 
 void TestSearchSession::init() {
@@ -106,8 +95,7 @@ void TestSearchSession::mirrorsAreRowsOfTheirOwn() {
              m_results->Text(2, ResultListModel::SizeColumn));
     QVERIFY(m_results->Text(0, ResultListModel::AddressColumn) !=
             m_results->Text(1, ResultListModel::AddressColumn));
-    QVERIFY(m_results->Text(0, ResultListModel::AddressColumn)
-                .startsWith(QString::fromLatin1(m_server->BaseUrl())));
+    QVERIFY(m_results->Text(0, ResultListModel::AddressColumn).startsWith(m_engine.Base()));
     QCOMPARE(m_results->Job(0)->nSpeedLevel, 10);
     QCOMPARE(m_results->Job(1)->nSpeedLevel, 8);
 }
@@ -120,17 +108,9 @@ void TestSearchSession::rowWithoutAuditionEndsThePage() {
 }
 
 void TestSearchSession::noNetwork() {
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(probe);
     m_results->AppendResult({"old", "", "", "", "", "", 1});
     QSignalSpy noConnection(m_session.get(), &SearchSession::noConnection);
-    m_session->Start(QString("http://127.0.0.1:%1/m?tn=baidump3title").arg(ntohs(address.sin_port)),
+    m_session->Start(QString("http://127.0.0.1:%1/m?tn=baidump3title").arg(UnusedLoopbackPort()),
                      "x", 0, 2);
     RunToEnd();
     QCOMPARE(noConnection.count(), 1);
