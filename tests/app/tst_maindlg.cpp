@@ -1,6 +1,7 @@
 #include "CCoolTabCtrl.h"
 #include "CMainDlg.h"
 #include "CMusicListCtrl.h"
+#include "CodePage.h"
 #include "CSaveFilePicker.h"
 #include "DemoEngineServer.h"
 #include "DemoSite.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QComboBox>
 #include <QFile>
 #include <QInputMethodEvent>
@@ -57,6 +59,7 @@ private slots:
     void searchFillsTheResultList();
     void copyAndExportSelectedResults();
     void noConnectionIsReported();
+    void lyricsAreSavedAndOpened();
     void columnWidthsFitTheNarrowerList();
     void trayClickFlipsTheWindow_data();
     void trayClickFlipsTheWindow();
@@ -537,6 +540,33 @@ void TestMainDlg::noConnectionIsReported() {
     QCOMPARE(m_dlg->ResultList()->Model().rowCount(), 0);
     QCOMPARE(control<QLineEdit>(IDC_STATUS)->text(), QString());
     QVERIFY(m_engine.Start(port));
+}
+
+// Receives what the window hands to the desktop to open.
+class DesktopOpener : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+void TestMainDlg::lyricsAreSavedAndOpened() {
+    DesktopOpener desktop;
+    QDesktopServices::setUrlHandler("file", &desktop, "open");
+    QTest::mouseClick(control<QRadioButton>(IDC_TYPE_LYRICS), Qt::LeftButton);
+    typeKeyword("海边");
+    QTest::mouseClick(control<QPushButton>(IDC_SEARCH), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(desktop.opened.size(), 1, 20000);
+    QDesktopServices::unsetUrlHandler("file");
+    const QString path = m_dir->filePath("Mp3Text.txt");
+    QCOMPARE(desktop.opened.first(), QUrl::fromLocalFile(path));
+    QFile lyrics(path);
+    QVERIFY(lyrics.open(QIODevice::ReadOnly));
+    QCOMPARE(lyrics.readAll(),
+             CodePage::fromUnicode(QStringLiteral("\r\n歌曲：海边的风\r\n歌手：王一鸣\r\n海边的风吹呀吹\r\n吹走了昨天的泪")));
+    QCOMPARE(m_dlg->ResultList()->Model().rowCount(), 0);
+    QVERIFY(!control(IDC_MORE)->isEnabled());
 }
 
 void TestMainDlg::columnWidthsFitTheNarrowerList() {
