@@ -94,16 +94,23 @@ qsizetype CIniFile::FindSection(const QString& section, bool fromSecondCharacter
     return -1;
 }
 
-qsizetype CIniFile::FindKey(qsizetype header, const QString& key) const {
-    for (qsizetype i = header + 1; i < m_lines.size(); ++i) {
-        const QString& line = m_lines[i];
+CIniFile::SectionLines CIniFile::LinesOf(qsizetype header) const {
+    SectionLines section;
+    for (section.end = header + 1; section.end < m_lines.size(); ++section.end) {
+        const QString& line = m_lines[section.end];
         if (m_bSkipComments && IsComment(line))
             continue;
         if (IsSectionBoundary(line))
-            return -1;
-        if (line.contains(key))
-            return i;
+            break;
+        section.keyLines.push_back(section.end);
     }
+    return section;
+}
+
+qsizetype CIniFile::FindKey(qsizetype header, const QString& key) const {
+    for (const qsizetype line : LinesOf(header).keyLines)
+        if (m_lines[line].contains(key))
+            return line;
     return -1;
 }
 
@@ -136,20 +143,12 @@ void CIniFile::WriteString(const QString& section, const QString& key, const QSt
         m_lines << '[' + section + ']' << keyLine;
         return;
     }
-    for (qsizetype i = header + 1; i < m_lines.size(); ++i) {
-        const QString& line = m_lines[i];
-        if (m_bSkipComments && IsComment(line))
-            continue;
-        if (IsSectionBoundary(line)) {
-            m_lines.insert(i, keyLine);
-            return;
-        }
-        if (line.contains(key)) {
-            m_lines[i] = keyLine;
-            return;
-        }
-    }
-    m_lines << keyLine;
+    const qsizetype existing = FindKey(header, key);
+    if (existing >= 0)
+        m_lines[existing] = keyLine;
+    else
+        // Before the next header, or at the end of the file.
+        m_lines.insert(LinesOf(header).end, keyLine);
 }
 
 void CIniFile::WriteInt(const QString& section, const QString& key, int value) {
@@ -160,17 +159,12 @@ void CIniFile::ReadList(const QString& section, const QString& prefix, QStringLi
     const qsizetype header = FindSection(section, true);
     if (header < 0)
         return;
-    for (qsizetype i = header + 1; i < m_lines.size(); ++i) {
-        const QString& line = m_lines[i];
-        if (m_bSkipComments && IsComment(line))
+    for (const qsizetype line : LinesOf(header).keyLines) {
+        if (!m_lines[line].contains(prefix))
             continue;
-        if (IsSectionBoundary(line))
-            return;
-        if (line.contains(prefix)) {
-            const QString value = ValueOf(line);
-            if (!value.isEmpty())
-                list << value;
-        }
+        const QString value = ValueOf(m_lines[line]);
+        if (!value.isEmpty())
+            list << value;
     }
 }
 

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 // The program's INI file: the whole file held as lines, read and written in
 // the GB18030 code page with CR LF line ends, and written back in full when
 // the object goes away.
@@ -44,6 +46,13 @@ public:
 
 private:
     qsizetype FindSection(const QString& section, bool fromSecondCharacter) const;
+    // The lines of the section under a header that keys are looked for in,
+    // and where the section ends (the next header, or the end of the file).
+    struct SectionLines {
+        std::vector<qsizetype> keyLines;
+        qsizetype end = 0;
+    };
+    SectionLines LinesOf(qsizetype header) const;
     qsizetype FindKey(qsizetype header, const QString& key) const;
 
     QStringList m_lines;
