@@ -277,14 +277,14 @@ bool CAsyncSocketEx::RawConnect(const sockaddr* address, socklen_t length) {
         // Connected at once (loopback may): the event still comes, as it would.
         m_bConnecting = true;
         if (m_writeNotifier)
-            m_writeNotifier->setEnabled(true);
+            m_writeNotifier.load()->setEnabled(true);
         return true;
     }
     const int error = FromErrno(errno);
     if (error == WSAEWOULDBLOCK) {
         m_bConnecting = true;
         if (m_writeNotifier)
-            m_writeNotifier->setEnabled(true);
+            m_writeNotifier.load()->setEnabled(true);
     }
     return Fail(error);
 }
@@ -320,9 +320,9 @@ int CAsyncSocketEx::RawSend(const void* data, int length, int flags) {
     if (sent < 0) {
         const int error = FromErrno(errno);
         // A full buffer: a write event follows once there is room again.
-        if (error == WSAEWOULDBLOCK && m_writeNotifier)
-            QMetaObject::invokeMethod(m_writeNotifier,
-                                      [notifier = m_writeNotifier] { notifier->setEnabled(true); });
+        QSocketNotifier* writer = m_writeNotifier.load();
+        if (error == WSAEWOULDBLOCK && writer)
+            QMetaObject::invokeMethod(writer, [writer] { writer->setEnabled(true); });
         return FailCount(error);
     }
     return static_cast<int>(sent);
@@ -338,7 +338,7 @@ bool CAsyncSocketEx::RawListen(int backlog) {
     if (::listen(m_handle.fd, backlog) != 0)
         return Fail(FromErrno(errno));
     m_bListening = true;
-    m_readNotifier->setEnabled(true);
+    m_readNotifier.load()->setEnabled(true);
     return true;
 }
 
@@ -359,7 +359,7 @@ bool CAsyncSocketEx::Accept(CAsyncSocketEx& socket, sockaddr* address, socklen_t
     socket.Helper()->Register(&socket);
     socket.AsyncSelect(m_lEvent);
     socket.StartNotifiers();
-    socket.m_readNotifier->setEnabled(true);
+    socket.m_readNotifier.load()->setEnabled(true);
     return true;
 }
 
@@ -402,10 +402,11 @@ void CAsyncSocketEx::StartNotifiers() {
     m_writeNotifier = new QSocketNotifier(m_handle.fd, QSocketNotifier::Write, helper);
     // An unconnected socket has nothing to report: reading starts with the
     // connection (or the listening).
-    m_readNotifier->setEnabled(false);
-    m_writeNotifier->setEnabled(false);
-    QObject::connect(m_readNotifier, &QSocketNotifier::activated, helper, [this] { OnReadable(); });
-    QObject::connect(m_writeNotifier, &QSocketNotifier::activated, helper,
+    m_readNotifier.load()->setEnabled(false);
+    m_writeNotifier.load()->setEnabled(false);
+    QObject::connect(m_readNotifier.load(), &QSocketNotifier::activated, helper,
+                     [this] { OnReadable(); });
+    QObject::connect(m_writeNotifier.load(), &QSocketNotifier::activated, helper,
                      [this] { OnWritable(); });
 }
 
@@ -413,9 +414,8 @@ void CAsyncSocketEx::StopNotifiers() {
     // The notifiers belong to the helper's thread: there they go at once;
     // from another thread they go (and the descriptor is closed) on it.
     const int fd = m_handle.fd;
-    QSocketNotifier* read = m_readNotifier;
-    QSocketNotifier* write = m_writeNotifier;
-    m_readNotifier = m_writeNotifier = nullptr;
+    QSocketNotifier* read = m_readNotifier.exchange(nullptr);
+    QSocketNotifier* write = m_writeNotifier.exchange(nullptr);
     CSocketHelperWindow* helper = Helper();
     // Disabled first, so a notifier that is handling its own event can go
     // later and never sees the descriptor again once it is closed.
@@ -433,9 +433,9 @@ void CAsyncSocketEx::StopNotifiers() {
 }
 
 void CAsyncSocketEx::RearmRead() {
-    if (!m_readNotifier)
+    QSocketNotifier* notifier = m_readNotifier.load();
+    if (!notifier)
         return;
-    QSocketNotifier* notifier = m_readNotifier;
     if (QThread::currentThread() == notifier->thread())
         notifier->setEnabled(true);
     else
@@ -446,7 +446,7 @@ void CAsyncSocketEx::RearmRead() {
 void CAsyncSocketEx::OnReadable() {
     // Like the events of the interface it stands in for, one read event waits
     // for a Receive before the next can come.
-    m_readNotifier->setEnabled(false);
+    m_readNotifier.load()->setEnabled(false);
     const Handle handle = m_handle;
     const int index = m_nSocketIndex;
     CSocketHelperWindow* helper = Helper();
@@ -465,14 +465,14 @@ void CAsyncSocketEx::OnReadable() {
     const ssize_t peeked = ::recv(handle.fd, &probe, 1, MSG_PEEK);
     const int error = peeked < 0 ? FromErrno(errno) : 0;
     if (error == WSAEWOULDBLOCK) {
-        m_readNotifier->setEnabled(true);
+        m_readNotifier.load()->setEnabled(true);
         return;
     }
     helper->DispatchNotification(index, handle, FD_CLOSE, error);
 }
 
 void CAsyncSocketEx::OnWritable() {
-    m_writeNotifier->setEnabled(false);
+    m_writeNotifier.load()->setEnabled(false);
     const Handle handle = m_handle;
     const int index = m_nSocketIndex;
     CSocketHelperWindow* helper = Helper();
@@ -488,7 +488,7 @@ void CAsyncSocketEx::OnWritable() {
     // through the helper, so that nothing here runs after a handler that
     // may have closed or deleted the socket.
     if (error == 0)
-        m_readNotifier->setEnabled(true);
+        m_readNotifier.load()->setEnabled(true);
     if (error == 0)
         QMetaObject::invokeMethod(
             helper,

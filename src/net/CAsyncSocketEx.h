@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <netinet/in.h>
 #include <optional>
@@ -108,8 +109,9 @@ private:
     SocketThreadData* m_pThreadContext = nullptr;
     CSocketLayer* m_pFirstLayer = nullptr;
     CSocketLayer* m_pLastLayer = nullptr;
-    QSocketNotifier* m_readNotifier = nullptr;
-    QSocketNotifier* m_writeNotifier = nullptr;
+    // Read by transfers on worker threads while the socket's thread may close it.
+    std::atomic<QSocketNotifier*> m_readNotifier = nullptr;
+    std::atomic<QSocketNotifier*> m_writeNotifier = nullptr;
     bool m_bConnecting = false;
     bool m_bListening = false;
 };
