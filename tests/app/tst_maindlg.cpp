@@ -1,8 +1,8 @@
 #include "CCoolTabCtrl.h"
 #include "CMainDlg.h"
 #include "CMusicListCtrl.h"
-#include "CodePage.h"
 #include "CSaveFilePicker.h"
+#include "CodePage.h"
 #include "DemoEngineServer.h"
 #include "DemoSite.h"
 #include "LinkPage.h"
@@ -14,8 +14,8 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -564,7 +564,8 @@ void TestMainDlg::lyricsAreSavedAndOpened() {
     QFile lyrics(path);
     QVERIFY(lyrics.open(QIODevice::ReadOnly));
     QCOMPARE(lyrics.readAll(),
-             CodePage::fromUnicode(QStringLiteral("\r\n歌曲：海边的风\r\n歌手：王一鸣\r\n海边的风吹呀吹\r\n吹走了昨天的泪")));
+             CodePage::fromUnicode(QStringLiteral(
+                 "\r\n歌曲：海边的风\r\n歌手：王一鸣\r\n海边的风吹呀吹\r\n吹走了昨天的泪")));
     QCOMPARE(m_dlg->ResultList()->Model().rowCount(), 0);
     QVERIFY(!control(IDC_MORE)->isEnabled());
 }

@@ -3,6 +3,7 @@
 
 #include "CProxySocketLayer.h"
 #include "FixtureHttpServer.h"
+#include "MiniBrowser.h"
 #include "ProxyServer.h"
 #include "RecordingSocket.h"
 
@@ -16,6 +17,17 @@ using namespace Winsock;
 namespace {
 constexpr auto kTestUser = "melodexproxytest";
 constexpr auto kTestPassword = "Mel0dex-pw";
+
+QString TinyproxyConfig(quint16 port, bool login) {
+    QString config = QStringLiteral("Port %1\nListen 127.0.0.1\nTimeout 30\nAllow 127.0.0.1\n"
+                                    "MaxClients 10\nLogLevel Error\n")
+                         .arg(port);
+    if (::geteuid() == 0)
+        config += "User nobody\nGroup nogroup\n";
+    if (login)
+        config += "BasicAuth melodex secret\n";
+    return config;
+}
 } // namespace
 
 class TestRealProxies : public QObject {
@@ -31,6 +43,8 @@ private slots:
     void tinyproxyConnect_data();
     void tinyproxyConnect();
     void tinyproxyDemandsLogin();
+    void searchBrowserUsesTheProxy_data();
+    void searchBrowserUsesTheProxy();
 
 private:
     // Fetches a page of the local HTTP server through a proxy.
@@ -169,17 +183,6 @@ void TestRealProxies::tinyproxyConnect_data() {
     QTest::newRow("HTTP/1.1 with Basic login") << int(CProxySocketLayer::Http11) << true;
 }
 
-static QString TinyproxyConfig(quint16 port, bool login) {
-    QString config = QStringLiteral("Port %1\nListen 127.0.0.1\nTimeout 30\nAllow 127.0.0.1\n"
-                                    "MaxClients 10\nLogLevel Error\n")
-                         .arg(port);
-    if (::geteuid() == 0)
-        config += "User nobody\nGroup nogroup\n";
-    if (login)
-        config += "BasicAuth melodex secret\n";
-    return config;
-}
-
 void TestRealProxies::tinyproxyConnect() {
     QFETCH(int, type);
     QFETCH(bool, login);
@@ -211,6 +214,36 @@ void TestRealProxies::tinyproxyDemandsLogin() {
     QVERIFY(std::any_of(socket.reports.begin(), socket.reports.end(), [](const auto& r) {
         return r.type == 1 && r.value1 == CProxySocketLayer::AuthenticationRequired;
     }));
+}
+
+void TestRealProxies::searchBrowserUsesTheProxy_data() {
+    QTest::addColumn<int>("type");
+    QTest::newRow("SOCKS5 with login") << int(MiniBrowser::Proxy::Socks5);
+    QTest::newRow("HTTP with login") << int(MiniBrowser::Proxy::Http);
+}
+
+void TestRealProxies::searchBrowserUsesTheProxy() {
+    QFETCH(int, type);
+    ProxyServer proxy;
+    const bool started =
+        type == MiniBrowser::Proxy::Http
+            ? proxy.Start("tinyproxy",
+                          {"-d", "-c",
+                           proxy.WriteFile("tinyproxy.conf", TinyproxyConfig(proxy.Port(), true))})
+            : proxy.Start("microsocks", {"-i", "127.0.0.1", "-p", QString::number(proxy.Port()),
+                                         "-u", "melodex", "-P", "secret"});
+    if (!started)
+        QSKIP(qPrintable(proxy.Problem()));
+    MiniBrowser browser;
+    browser.SetProxy({type, "127.0.0.1", proxy.Port(), "melodex", "secret"});
+    browser.Navigate(QString::fromLatin1(m_server->BaseUrl()) + "/via-proxy");
+    QTRY_VERIFY_WITH_TIMEOUT(!browser.IsBusy(), 10000);
+    QCOMPARE(browser.Document()->All().back().Text(), QString("hello /via-proxy"));
+
+    browser.SetProxy({type, "127.0.0.1", proxy.Port(), "melodex", "wrong"});
+    browser.Navigate(QString::fromLatin1(m_server->BaseUrl()) + "/refused");
+    QTRY_VERIFY_WITH_TIMEOUT(!browser.IsBusy(), 10000);
+    QVERIFY(!browser.Document()->All().back().Text().contains("hello"));
 }
 
 QTEST_GUILESS_MAIN(TestRealProxies)
