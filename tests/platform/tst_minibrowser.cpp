@@ -3,7 +3,6 @@
 #include "LoopbackPort.h"
 #include "MiniBrowser.h"
 
-#include <QSignalSpy>
 #include <QTest>
 
 class TestMiniBrowser : public QObject {
@@ -32,10 +31,26 @@ void TestMiniBrowser::initTestCase() {
     QVERIFY(m_engine.Start());
 }
 
+namespace {
+// Counts the pages a browser completes, on this thread (the browser reports
+// from its loader thread).
+class Completions : public QObject {
+public:
+    explicit Completions(MiniBrowser& browser) {
+        connect(
+            &browser, &MiniBrowser::documentComplete, this, [this] { ++count; },
+            Qt::QueuedConnection);
+    }
+    int count = 0;
+};
+} // namespace
+
 void TestMiniBrowser::Load(MiniBrowser& browser, const QString& address) {
+    // A refused connection may finish before this thread looks, so the page's
+    // arrival is what counts, not a busy flag seen in passing.
+    Completions complete(browser);
     browser.Navigate(address);
-    QVERIFY(browser.IsBusy());
-    QTRY_VERIFY_WITH_TIMEOUT(!browser.IsBusy(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(complete.count == 1 && !browser.IsBusy(), 10000);
 }
 
 std::optional<HtmlElement>
@@ -65,10 +80,10 @@ void TestMiniBrowser::fillAndSubmitTheSearchForm() {
         return e.IsInputButton() && e.Type() == "submit" && e.Value() == "百度搜索";
     });
     QVERIFY(submit);
-    QSignalSpy complete(&browser, &MiniBrowser::documentComplete);
+    Completions complete(browser);
     QVERIFY(browser.Click(*submit));
-    QTRY_VERIFY_WITH_TIMEOUT(!browser.IsBusy(), 10000);
-    QCOMPARE(complete.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(complete.count, 1, 10000);
+    QVERIFY(!browser.IsBusy());
     const QByteArray query = browser.LocationURL().query(QUrl::FullyEncoded).toLatin1();
     QCOMPARE(FixtureHttpServer::QueryValue(query, "word"),
              CodePage::fromUnicode(QStringLiteral("练习曲")));
@@ -215,13 +230,13 @@ void TestMiniBrowser::postFormsAndCookiesAndRedirects() {
 
 void TestMiniBrowser::newNavigationAbandonsTheOldOne() {
     MiniBrowser browser;
-    QSignalSpy complete(&browser, &MiniBrowser::documentComplete);
+    Completions complete(browser);
     browser.Navigate(Base() + "/list/newhits.html");
     browser.Navigate(Base() + "/about/utf8.html");
     QTRY_VERIFY_WITH_TIMEOUT(!browser.IsBusy(), 10000);
     QCOMPARE(browser.LocationName(), QString("关于演示引擎"));
     QTest::qWait(100);
-    QCOMPARE(complete.count(), 1);
+    QCOMPARE(complete.count, 1);
     QCOMPARE(browser.LocationName(), QString("关于演示引擎"));
 }
 
