@@ -32,11 +32,7 @@ private:
 };
 
 void TestAsyncSocket::initTestCase() {
-    m_server = std::make_unique<FixtureHttpServer>([](const FixtureHttpServer::Request& request) {
-        FixtureHttpServer::Response response;
-        response.body = "hello " + request.path;
-        return response;
-    });
+    m_server = std::make_unique<FixtureHttpServer>(FixtureHttpServer::Hello());
     QVERIFY(m_server->Start());
     // Only loopback names are ever looked up.
     CAsyncSocketEx::SetResolver([](const QString& host, int& error) -> std::optional<in_addr_t> {

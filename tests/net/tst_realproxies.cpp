@@ -57,11 +57,7 @@ private:
 };
 
 void TestRealProxies::initTestCase() {
-    m_server = std::make_unique<FixtureHttpServer>([](const FixtureHttpServer::Request& request) {
-        FixtureHttpServer::Response response;
-        response.body = "hello " + request.path;
-        return response;
-    });
+    m_server = std::make_unique<FixtureHttpServer>(FixtureHttpServer::Hello());
     QVERIFY(m_server->Start());
     // Only loopback addresses are ever looked up; any other name fails here,
     // so SOCKS4A and SOCKS5 hand names to the proxy.
