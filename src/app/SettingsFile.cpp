@@ -48,9 +48,11 @@ bool SettingsFile::Load(AppSettings& s) const {
 
     QString filePassword;
     if (ini.ReadString(kProxy, "Password", filePassword) && !filePassword.isEmpty() &&
-        m_secrets.write(kPasswordSecret, filePassword))
+        StorePassword(filePassword))
         ini.WriteString(kProxy, "Password", QString());
-    s.strProxyPassword = m_secrets.read(kPasswordSecret).value_or(filePassword);
+    if (!m_storedPassword)
+        m_storedPassword = m_secrets.read(kPasswordSecret).value_or(QString());
+    s.strProxyPassword = m_storedPassword->isEmpty() ? filePassword : *m_storedPassword;
     return true;
 }
 
@@ -59,9 +61,7 @@ bool SettingsFile::Save(const AppSettings& s) const {
     if (!ini.Open(m_path))
         return false;
     // Only a password the secret store took is kept out of the file.
-    const bool secretKept = s.strProxyPassword.isEmpty()
-                                ? m_secrets.remove(kPasswordSecret)
-                                : m_secrets.write(kPasswordSecret, s.strProxyPassword);
+    const bool secretKept = StorePassword(s.strProxyPassword);
     ini.WriteInt(kSetup, "ShowSave", s.nNoPrompt);
     ini.WriteInt(kSetup, "AutoRun", s.nAutoRun);
     ini.WriteInt(kSetup, "CreateCut", s.nCreateCut);
@@ -81,6 +81,15 @@ bool SettingsFile::Save(const AppSettings& s) const {
     ini.WriteInt(kNaming, "File", s.naming.nByUrlName);
     ini.WriteInt(kNaming, "Title", s.naming.nByTitle);
     return ini.Flush();
+}
+
+bool SettingsFile::StorePassword(const QString& password) const {
+    if (m_storedPassword == password)
+        return true;
+    const bool stored = password.isEmpty() ? m_secrets.remove(kPasswordSecret)
+                                           : m_secrets.write(kPasswordSecret, password);
+    m_storedPassword = stored ? std::optional<QString>(password) : std::nullopt;
+    return stored;
 }
 
 bool SettingsFile::LoadHistory(QStringList& keywords) const {

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class SecretStore;
 
 // Reads and writes the settings and the keyword history in DataSet.ini, in
@@ -29,6 +31,12 @@ public:
     bool ClearHistory() const;
 
 private:
+    // Keeps the keyring in step with the record, touching it only on a change.
+    bool StorePassword(const QString& password) const;
+
     QString m_path;
     SecretStore& m_secrets;
+    // The password the secret store holds, once known: saving the settings
+    // (every file-type click) must not go to the keyring each time.
+    mutable std::optional<QString> m_storedPassword;
 };

@@ -269,6 +269,14 @@ void TestIniFile::passwordMovesOutOfTheFile() {
     AppSettings reloaded;
     file.Load(reloaded);
     QCOMPARE(reloaded.strProxyPassword, QString("s3cret"));
+
+    // Saving again with the same password leaves the secret store alone.
+    QVERIFY(QFile::remove(m_dir->filePath("secrets.reg")));
+    QVERIFY(file.Save(settings));
+    QVERIFY(!QFile::exists(m_dir->filePath("secrets.reg")));
+    settings.strProxyPassword.clear();
+    QVERIFY(file.Save(settings));
+    QVERIFY(!m_secrets->read("ProxyPassword"));
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)
