@@ -141,10 +141,7 @@ bool CAsyncSocketEx::RawCreate(unsigned port, int type, long events, const char*
     const int fd = ::socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return Fail(FromErrno(errno));
-    m_handle = Handle{fd, g_nextSerial++};
-    Helper()->Register(this);
-    AsyncSelect(events);
-    StartNotifiers();
+    Adopt(fd, events);
     if (reuse) {
         const int yes = 1;
         SetSockOpt(SO_REUSEADDR, &yes, sizeof yes);
@@ -155,6 +152,13 @@ bool CAsyncSocketEx::RawCreate(unsigned port, int type, long events, const char*
         return Fail(error);
     }
     return true;
+}
+
+void CAsyncSocketEx::Adopt(int fd, long events) {
+    m_handle = Handle{fd, g_nextSerial++};
+    Helper()->Register(this);
+    AsyncSelect(events);
+    StartNotifiers();
 }
 
 bool CAsyncSocketEx::Bind(unsigned port, const char* address) {
@@ -355,10 +359,8 @@ bool CAsyncSocketEx::Accept(CAsyncSocketEx& socket, sockaddr* address, socklen_t
         ::close(fd);
         return Fail(WSANOTINITIALISED);
     }
-    socket.m_handle = Handle{fd, g_nextSerial++};
-    socket.Helper()->Register(&socket);
-    socket.AsyncSelect(m_lEvent);
-    socket.StartNotifiers();
+    socket.Adopt(fd, m_lEvent);
+    // An accepted socket is connected: it reads from the start.
     socket.m_readNotifier.load()->setEnabled(true);
     return true;
 }

@@ -92,6 +92,8 @@ private:
     int RawReceive(void* buffer, int size, int flags);
     int RawSend(const void* data, int length, int flags);
     bool RawListen(int backlog);
+    // Takes a new descriptor: registered with the helper, its events selected.
+    void Adopt(int fd, long events);
     void StartNotifiers();
     void StopNotifiers();
     void OnReadable();

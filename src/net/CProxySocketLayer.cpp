@@ -49,6 +49,11 @@ const char* Socks5Failure(int code) {
     return code >= 1 && code <= 8 ? texts[code] : nullptr;
 }
 
+// A reply's known failure text, or the prefix with the number it carried.
+QByteArray FailureText(const char* known, const char* prefix, int number) {
+    return known ? QByteArray(known) : QByteArray(prefix) + QByteArray::number(number);
+}
+
 } // namespace
 
 void CProxySocketLayer::SetProxy(int type) {
@@ -286,8 +291,8 @@ void CProxySocketLayer::FinishHandshake() {
     PostEvent(FD_WRITE, 0, true);
 }
 
-void CProxySocketLayer::FailHandshake(int report, int error, const char* text) {
-    NotifyOwner(kLayerSpecific, report, error, text);
+void CProxySocketLayer::FailHandshake(int report, int error, const QByteArray& text) {
+    NotifyOwner(kLayerSpecific, report, error, text.isEmpty() ? nullptr : text.constData());
     PostEvent(OperationEvent(), error ? error : WSAECONNABORTED, true);
     Reset();
     FreeBuffers();
@@ -358,16 +363,13 @@ void CProxySocketLayer::ReceiveSocks4() {
     const auto version = static_cast<quint8>(m_reply[0]);
     const auto code = static_cast<quint8>(m_reply[1]);
     if (version != 0) {
-        const QByteArray text =
-            QByteArray("Unknown protocol version: ") + QByteArray::number(version);
-        FailHandshake(HandshakeFailed, 0, text.constData());
+        FailHandshake(HandshakeFailed, 0,
+                      FailureText(nullptr, "Unknown protocol version: ", version));
         return;
     }
     if (code != 90) {
-        const char* failure = Socks4Failure(code);
-        const QByteArray text =
-            failure ? QByteArray(failure) : "Unknown command: " + QByteArray::number(code);
-        FailHandshake(HandshakeFailed, 0, text.constData());
+        FailHandshake(HandshakeFailed, 0,
+                      FailureText(Socks4Failure(code), "Unknown command: ", code));
         return;
     }
     if (m_nOperation == ListenOperation && m_nStep == 1) {
@@ -452,10 +454,8 @@ void CProxySocketLayer::ReceiveSocks5() {
     const auto version = static_cast<quint8>(m_reply[0]);
     const auto code = static_cast<quint8>(m_reply[1]);
     if (version != 5 || code != 0) {
-        const char* failure = Socks5Failure(code);
-        const QByteArray text =
-            failure ? QByteArray(failure) : "Unknown reply: " + QByteArray::number(code);
-        FailHandshake(HandshakeFailed, 0, text.constData());
+        FailHandshake(HandshakeFailed, 0,
+                      FailureText(Socks5Failure(code), "Unknown reply: ", code));
         return;
     }
     if (m_nOperation == ListenOperation && m_nStep == 3) {
@@ -529,7 +529,7 @@ void CProxySocketLayer::ReceiveHttp() {
             FailHandshake(AuthenticationRequired, WSAECONNABORTED);
         } else {
             const QByteArray firstLine = m_response.left(m_response.indexOf("\r\n"));
-            FailHandshake(HandshakeFailed, WSAECONNABORTED, firstLine.constData());
+            FailHandshake(HandshakeFailed, WSAECONNABORTED, firstLine);
         }
         return;
     }

@@ -62,7 +62,7 @@ private:
     // Sends one handshake message; false (and the handshake failed) when it did not go whole.
     bool SendStep(const QByteArray& message);
     void FinishHandshake();
-    void FailHandshake(int report, int error = 0, const char* text = nullptr);
+    void FailHandshake(int report, int error = 0, const QByteArray& text = {});
     // The event that tells the owner how the operation ended.
     int OperationEvent() const;
     // Collects exactly `size` reply bytes; false until they are all there.

@@ -44,8 +44,6 @@ public:
     void OnTimer();
 
     int CurrentTask() const { return m_nBrowserTask; }
-    // Lets another user of the browser (the chart pages) take it over.
-    void SetTask(int task) { m_nBrowserTask = task; }
 
 signals:
     void statusChanged(const QString& text);

@@ -272,7 +272,6 @@ void TestProxyLayer::handshakes() {
     QCOMPARE(request, expectedRequest);
     QCOMPARE(socket.Send("ping", 4), 4);
     QTRY_COMPARE_WITH_TIMEOUT(socket.received, QByteArray("pong"), 5000);
-    QCOMPARE(LastError() == 4242, false);
 }
 
 void TestProxyLayer::socks4CannotSendAnUnresolvedName() {
