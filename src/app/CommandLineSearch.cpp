@@ -72,7 +72,7 @@ int CommandLineSearch::Run(const Request& request) {
     QTimer ticks;
     QObject::connect(&ticks, &QTimer::timeout, &session, &SearchSession::OnTimer);
     ticks.start(kTickMs);
-    session.Start(m_settings.strSearchUrl, request.keyword, fileType, pages);
+    session.Start({m_settings.strSearchUrl, request.keyword, fileType, pages});
     loop.exec();
 
     for (int row = 0; row < results.rowCount(); ++row)

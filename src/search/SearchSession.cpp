@@ -9,20 +9,33 @@ SearchSession::SearchSession(MiniBrowser& browser, ResultListModel& results, QOb
 
 SearchSession::~SearchSession() {
     Cancel();
-    JoinWorkers();
+    JoinWorkers(false);
 }
 
-void SearchSession::JoinWorkers() {
-    // Workers never wait for this thread, so this ends quickly: they are
-    // finished, stale, or between two steps of their own.
-    for (std::thread& worker : m_workers)
-        worker.join();
-    m_workers.clear();
+void SearchSession::JoinWorkers(bool finishedOnly) {
+    for (auto worker = m_workers.begin(); worker != m_workers.end();) {
+        if (finishedOnly && !worker->done) {
+            ++worker;
+            continue;
+        }
+        worker->thread.join();
+        worker = m_workers.erase(worker);
+    }
 }
 
-void SearchSession::StartWorker(void (SearchSession::*procedure)(quint64), quint64 generation) {
-    JoinWorkers();
-    m_workers.emplace_back(procedure, this, generation);
+bool SearchSession::HasLiveWorker() const {
+    return std::any_of(m_workers.begin(), m_workers.end(),
+                       [](const Worker& worker) { return !worker.done; });
+}
+
+void SearchSession::StartWorker(Procedure procedure) {
+    JoinWorkers(true);
+    Worker& worker = m_workers.emplace_back();
+    worker.thread = std::thread([this, procedure, &done = worker.done, request = m_request,
+                                 generation = m_generation.load()] {
+        (this->*procedure)(request, generation);
+        done = true;
+    });
 }
 
 void SearchSession::Post(quint64 generation, std::function<void()> function) {
@@ -43,31 +56,28 @@ void SearchSession::Cancel() {
     m_nextEvent.Set();
 }
 
-void SearchSession::Start(const QString& startUrl, const QString& keyword, int fileType,
-                          int pagesPerSearch) {
+void SearchSession::Start(const Request& request) {
     Cancel();
-    m_nBrowserTask = NoTask;
-    m_keyword = keyword;
-    m_nFileType = fileType;
-    m_nPagesPerSearch = pagesPerSearch;
-    m_startUrl = startUrl;
+    JoinWorkers(false);
+    // No worker runs now: the events hold nothing the new run may take for its pages.
+    m_startEvent.Reset();
+    m_nextEvent.Reset();
+    m_request = request;
     m_results.DeleteAllRows();
-    StartWorker(&SearchSession::SearchThreadProc, m_generation);
+    // The browser is busy from the navigation on, so the timer cannot take
+    // the page still shown for the start page.
+    m_browser.Navigate(m_request.startUrl);
+    m_nBrowserTask = StartPageLoading;
+    StartWorker(&SearchSession::SearchThreadProc);
 }
 
 void SearchSession::More() {
-    if (m_nBrowserTask != NoTask)
+    if (m_nBrowserTask != NoTask || HasLiveWorker())
         return;
-    StartWorker(&SearchSession::MorePagesThreadProc, m_generation);
+    StartWorker(&SearchSession::MorePagesThreadProc);
 }
 
-void SearchSession::SearchThreadProc(quint64 generation) {
-    m_startEvent.Reset();
-    // A cancel before the reset would otherwise be lost, and the wait endless.
-    if (IsStale(generation))
-        return;
-    m_browser.Navigate(m_startUrl);
-    m_nBrowserTask = StartPageLoading;
+void SearchSession::SearchThreadProc(const Request& request, quint64 generation) {
     m_startEvent.Wait();
     if (IsStale(generation))
         return;
@@ -82,8 +92,8 @@ void SearchSession::SearchThreadProc(quint64 generation) {
         return;
     }
     const auto page = m_browser.Document();
-    SearchPageReader::FillSearchForm(*page, m_keyword);
-    SearchPageReader::CheckFileTypeRadio(*page, m_nFileType);
+    SearchPageReader::FillSearchForm(*page, request.keyword);
+    SearchPageReader::CheckFileTypeRadio(*page, request.fileType);
     m_nBrowserTask = FormFilled;
 }
 
@@ -113,20 +123,20 @@ void SearchSession::SubmitSearch() {
     // Without the button the page stays as it is and is read as the first result page.
     if (const auto button = SearchPageReader::SubmitButton(*m_browser.Document()))
         m_browser.Click(*button);
-    emit formSubmitted();
+    emit formSubmitted(m_request.keyword);
 }
 
 void SearchSession::ReadFirstPage() {
     m_nBrowserTask = PageRead;
     emit statusChanged(Res::LoadResString(Res::IDS_IMPORTING_RESULTS));
-    ExtractResults(m_generation);
+    ExtractResults(m_request.fileType, m_generation);
     m_bFirstPage = true;
-    if (m_nFileType != kLyricsType)
-        StartWorker(&SearchSession::MorePagesThreadProc, m_generation);
+    if (m_request.fileType != kLyricsType)
+        StartWorker(&SearchSession::MorePagesThreadProc);
 }
 
-void SearchSession::ExtractResults(quint64 generation) {
-    if (m_nFileType == kLyricsType) {
+void SearchSession::ExtractResults(int fileType, quint64 generation) {
+    if (fileType == kLyricsType) {
         ExtractLyrics(generation);
         return;
     }
@@ -152,11 +162,11 @@ void SearchSession::ExtractLyrics(quint64 generation) {
     });
 }
 
-void SearchSession::MorePagesThreadProc(quint64 generation) {
-    int pages = m_nPagesPerSearch;
+void SearchSession::MorePagesThreadProc(const Request& request, quint64 generation) {
+    int pages = request.pagesPerSearch;
     if (m_bFirstPage.exchange(false))
         --pages;
-    if (m_nFileType == kLyricsType)
+    if (request.fileType == kLyricsType)
         pages = std::min(pages, 1);
     for (; pages > 0; --pages) {
         const QString address = SearchPageReader::NextPageLink(*m_browser.Document());
@@ -173,7 +183,7 @@ void SearchSession::MorePagesThreadProc(quint64 generation) {
         if (IsStale(generation))
             return;
         m_nBrowserTask = PageRead;
-        ExtractResults(generation);
+        ExtractResults(request.fileType, generation);
     }
     if (IsStale(generation))
         return;

@@ -7,8 +7,8 @@
 #include <QObject>
 
 #include <atomic>
+#include <list>
 #include <thread>
-#include <vector>
 
 class ResultListModel;
 
@@ -17,8 +17,11 @@ class ResultListModel;
 // (OnTimer) moves the task on whenever the browser is idle, and reads the
 // first result page. Rows go into the result model on the owner's thread.
 //
-// A new search cancels the one running: its workers wake, see that they are
-// stale and end. "More" while a task runs is ignored.
+// Each run's request goes to its workers by value and never changes. A new
+// search cancels the one running: its workers wake, see that they are stale
+// and end before the new run begins. "More" while a task or a worker runs is
+// ignored, so the owner's thread never waits for a worker that waits for
+// the owner's timer.
 class SearchSession : public QObject {
     Q_OBJECT
 public:
@@ -33,11 +36,18 @@ public:
     };
     static constexpr int kLyricsType = 3;
 
+    struct Request {
+        QString startUrl;
+        QString keyword;
+        int fileType = 0;
+        int pagesPerSearch = 1;
+    };
+
     SearchSession(MiniBrowser& browser, ResultListModel& results, QObject* parent = nullptr);
     ~SearchSession() override;
 
     // Empties the result list and searches from the engine's start page.
-    void Start(const QString& startUrl, const QString& keyword, int fileType, int pagesPerSearch);
+    void Start(const Request& request);
     // Reads up to pagesPerSearch further pages.
     void More();
     // The timer tick; call every 200 ms on the owner's thread.
@@ -50,8 +60,8 @@ signals:
     void moreEnabled(bool enabled);
     // The engine's start page could not be reached.
     void noConnection();
-    // The search form was sent: the keyword belongs in the history.
-    void formSubmitted();
+    // The search form was sent: the keyword searched belongs in the history.
+    void formSubmitted(const QString& keyword);
     // A lyrics page was read: its filtered lyrics.
     void lyricsFound(const QString& lyrics);
     // A run of page following ended.
@@ -60,16 +70,24 @@ signals:
     void finished();
 
 private:
-    void SearchThreadProc(quint64 generation);
-    void MorePagesThreadProc(quint64 generation);
+    struct Worker {
+        std::thread thread;
+        std::atomic<bool> done = false;
+    };
+    using Procedure = void (SearchSession::*)(const Request&, quint64);
+
+    void SearchThreadProc(const Request& request, quint64 generation);
+    void MorePagesThreadProc(const Request& request, quint64 generation);
     void SubmitSearch();
     void ReadFirstPage();
     // Reads the loaded page into the list (or its lyrics); any thread.
-    void ExtractResults(quint64 generation);
+    void ExtractResults(int fileType, quint64 generation);
     void ExtractLyrics(quint64 generation);
     void Cancel();
-    void JoinWorkers();
-    void StartWorker(void (SearchSession::*procedure)(quint64), quint64 generation);
+    // Only for workers that are done or cancelled: neither waits for this thread.
+    void JoinWorkers(bool finishedOnly);
+    bool HasLiveWorker() const;
+    void StartWorker(Procedure procedure);
     bool IsStale(quint64 generation) const { return generation != m_generation; }
     // Runs a function on the owner's thread, in order with the rest.
     void Post(quint64 generation, std::function<void()> function);
@@ -79,12 +97,9 @@ private:
     std::atomic<int> m_nBrowserTask = NoTask;
     std::atomic<quint64> m_generation = 0;
     std::atomic<bool> m_bFirstPage = true;
-    // Set before a worker starts; workers only read them.
-    QString m_startUrl;
-    QString m_keyword;
-    int m_nFileType = 0;
-    int m_nPagesPerSearch = 1;
+    // The running search's request, on the owner's thread; workers have copies.
+    Request m_request;
     AutoResetEvent m_startEvent; // "the start page has loaded"
     AutoResetEvent m_nextEvent;  // "a further page has loaded"
-    std::vector<std::thread> m_workers;
+    std::list<Worker> m_workers;
 };

@@ -119,8 +119,7 @@ void TestMainDlg::fileTypeClickSurvivesRestart() {
 
 void TestMainDlg::historyKeepsTheNewestTwenty() {
     for (int i = 0; i < 25; ++i) {
-        typeKeyword(QString("歌%1").arg(i));
-        m_dlg->RememberKeyword();
+        m_dlg->RememberKeyword(QString("歌%1").arg(i));
     }
     QStringList items = keywordItems();
     QCOMPARE(items.size(), 26);
@@ -136,16 +135,14 @@ void TestMainDlg::historyKeepsTheNewestTwenty() {
 
 void TestMainDlg::searchingTwiceKeepsOne() {
     for (const char* keyword : {"abc", "月亮", "abc"}) {
-        typeKeyword(keyword);
-        m_dlg->RememberKeyword();
+        m_dlg->RememberKeyword(keyword);
     }
     QCOMPARE(keywordItems(), QStringList({"abc", "月亮", "清空搜索记录!!!"}));
 }
 
 void TestMainDlg::clearItemEmptiesHistory() {
     for (const char* keyword : {"one", "two"}) {
-        typeKeyword(keyword);
-        m_dlg->RememberKeyword();
+        m_dlg->RememberKeyword(keyword);
     }
     auto* box = control<QComboBox>(IDC_KEYWORD);
     box->setCurrentIndex(0);
@@ -486,6 +483,8 @@ void TestMainDlg::searchFillsTheResultList() {
     control<QComboBox>(IDC_KEYWORD)->setFocus();
     QTest::keyClick(control<QComboBox>(IDC_KEYWORD)->lineEdit(), Qt::Key_Return);
     QCOMPARE(control<QLineEdit>(IDC_STATUS)->text(), QString("稍候，正在搜索......"));
+    // The history takes the keyword searched, not what the box holds when the form goes.
+    typeKeyword("下一个");
     ResultListModel& results = m_dlg->ResultList()->Model();
     QTRY_COMPARE_WITH_TIMEOUT(results.rowCount(), 2 * DemoSite::kRowsPerPage, 20000);
     QTRY_COMPARE_WITH_TIMEOUT(m_dlg->Search().CurrentTask(), int(SearchSession::NoTask), 20000);

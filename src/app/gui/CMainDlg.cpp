@@ -502,8 +502,7 @@ void CMainDlg::OnKeywordSelected(int index) {
     m_settingsFile.ClearHistory();
 }
 
-void CMainDlg::RememberKeyword() {
-    const QString keyword = m_keywordBox->currentText();
+void CMainDlg::RememberKeyword(const QString& keyword) {
     const QString clearItem = LoadResString(IDS_CLEAR_HISTORY);
     m_keywordBox->insertItem(0, keyword);
     for (int i = 1; i < m_keywordBox->count(); ++i) {
@@ -543,8 +542,8 @@ void CMainDlg::StartSearch() {
     m_wndSearchBrowser.SetProxy({m_settings.nProxyType, m_settings.strProxyHost,
                                  m_settings.nProxyPort, m_settings.strProxyUser,
                                  m_settings.strProxyPassword});
-    m_search->Start(m_settings.strSearchUrl, keyword, m_settings.nFileType,
-                    m_settings.nSearchPages);
+    m_search->Start(
+        {m_settings.strSearchUrl, keyword, m_settings.nFileType, m_settings.nSearchPages});
 }
 
 void CMainDlg::OnHelp() {

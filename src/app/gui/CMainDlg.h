@@ -64,8 +64,8 @@ public:
     // Search (1009) and Enter: routes the keyword to the local library, the
     // ring-back-tone partner or the engine.
     void StartSearch();
-    // Puts the keyword box's text at the top of the history and stores it.
-    void RememberKeyword();
+    // Puts a searched keyword at the top of the history and stores it.
+    void RememberKeyword(const QString& keyword);
     // Widths of the result and download lists' columns, fitted to the narrower list.
     void RecalcColumnWidths();
 
