@@ -7,12 +7,23 @@
 
 namespace {
 
+// What a line is depends on the text before its first "=" only: a value may
+// hold "[", "//", "=" and key names.
+QStringView KeyPart(const QString& line) {
+    const qsizetype equals = line.indexOf('=');
+    return equals < 0 ? QStringView(line) : QStringView(line).left(equals);
+}
+
 bool IsComment(const QString& line) {
-    return line.contains(QLatin1String("//"));
+    return KeyPart(line).contains(QLatin1String("//"));
 }
 
 bool IsSectionBoundary(const QString& line) {
-    return line.contains('[');
+    return KeyPart(line).contains('[');
+}
+
+bool HasKey(const QString& line, const QString& key) {
+    return KeyPart(line).contains(key);
 }
 
 // The value of a key line: everything after its first "=", or the whole line.
@@ -82,7 +93,7 @@ bool CIniFile::Flush() {
 
 qsizetype CIniFile::FindSection(const QString& section, bool fromSecondCharacter) const {
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        QStringView stripped(m_lines[i]);
+        QStringView stripped = KeyPart(m_lines[i]);
         while (!stripped.isEmpty() && stripped.front().isSpace())
             stripped = stripped.mid(1);
         if (!stripped.contains('['))
@@ -98,7 +109,7 @@ CIniFile::SectionLines CIniFile::LinesOf(qsizetype header) const {
     SectionLines section;
     for (section.end = header + 1; section.end < m_lines.size(); ++section.end) {
         const QString& line = m_lines[section.end];
-        if (m_bSkipComments && IsComment(line))
+        if (IsComment(line))
             continue;
         if (IsSectionBoundary(line))
             break;
@@ -109,7 +120,7 @@ CIniFile::SectionLines CIniFile::LinesOf(qsizetype header) const {
 
 qsizetype CIniFile::FindKey(qsizetype header, const QString& key) const {
     for (const qsizetype line : LinesOf(header).keyLines)
-        if (m_lines[line].contains(key))
+        if (HasKey(m_lines[line], key))
             return line;
     return -1;
 }
@@ -160,7 +171,7 @@ void CIniFile::ReadList(const QString& section, const QString& prefix, QStringLi
     if (header < 0)
         return;
     for (const qsizetype line : LinesOf(header).keyLines) {
-        if (!m_lines[line].contains(prefix))
+        if (!HasKey(m_lines[line], prefix))
             continue;
         const QString value = ValueOf(m_lines[line]);
         if (!value.isEmpty())

@@ -10,9 +10,12 @@
 // the object goes away.
 //
 // Matching is deliberately loose, and files in the field rely on it: a
-// section header is any line holding "[" and the section name; a key line is
-// the first line of its section that contains the key name anywhere; lines
-// holding "//" are comments, skipped wherever keys are looked for.
+// section header is any line holding "[" and the section name (leading white
+// space and a missing "]" are fine); a key line is the first line of its
+// section whose key part contains the key name; lines holding "//" are
+// comments, skipped wherever keys are looked for. All of this looks at the
+// key part only, the text before a line's first "=": a value never decides
+// what its line is, so any value survives a load and a save unchanged.
 class CIniFile {
 public:
     CIniFile() = default;
@@ -23,10 +26,6 @@ public:
     // Creates the file when missing (never truncates) and reads it; false when
     // it cannot be read, and then nothing is written back either.
     bool Open(const QString& path);
-    // Whether lines holding "//" are passed over when keys are looked for; on by
-    // default. Values that are web addresses hold "//" themselves, so their
-    // readers turn it off.
-    void SetSkipComments(bool skip) { m_bSkipComments = skip; }
     bool IsLoaded() const { return m_bLoaded; }
     const QStringList& Lines() const { return m_lines; }
 
@@ -59,5 +58,4 @@ private:
     QString m_path;
     bool m_bLoaded = false;
     bool m_bWrittenBack = false;
-    bool m_bSkipComments = true;
 };

@@ -39,11 +39,9 @@ bool SettingsFile::Load(AppSettings& s) const {
     ini.ReadInt(kProxy, "Type", s.nProxyType);
     ini.ReadString(kProxy, "Host", s.strProxyHost);
     ini.ReadString(kProxy, "User", s.strProxyUser);
-    ini.SetSkipComments(false);
     ini.ReadString(kEngine, "SearchUrl", s.strSearchUrl);
     ini.ReadString(kEngine, "ChartSite", s.strChartSite);
     ini.ReadString(kEngine, "NoticeUrl", s.strNoticeUrl);
-    ini.SetSkipComments(true);
     s.strSaveDir = AppSettings::NormalizeSaveDir(s.strSaveDir);
 
     QString filePassword;

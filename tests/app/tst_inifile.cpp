@@ -24,6 +24,8 @@ private slots:
     void missingFileKeepsDefaultsAndIsCreated();
     void unreadableFileChangesNothing();
     void historyRoundTripsInGb18030();
+    void valuesSurviveByteForByte_data();
+    void valuesSurviveByteForByte();
     void passwordMovesOutOfTheFile();
 
 private:
@@ -101,9 +103,9 @@ void TestIniFile::writeString_data() {
     QTest::newRow("comments are skipped and kept")
         << QStringList{"[S]", "// K=commented", "K=old"} << "S"
         << "K" << QStringList{"[S]", "// K=commented", "K=v"};
-    QTest::newRow("substring match")
-        << QStringList{"[S]", "Dir=/a/SearchPage/", "SearchPage=3"} << "S"
-        << "SearchPage" << QStringList{"[S]", "SearchPage=v", "SearchPage=3"};
+    QTest::newRow("key name inside the key part")
+        << QStringList{"[S]", "Dir=/a/SearchPage/", " MySearchPage2=3"} << "S"
+        << "SearchPage" << QStringList{"[S]", "Dir=/a/SearchPage/", "SearchPage=v"};
     QTest::newRow("first matching header only")
         << QStringList{"  [S]", "A=1", "[S]", "K=2"} << "S"
         << "K" << QStringList{"  [S]", "A=1", "K=v", "[S]", "K=2"};
@@ -134,12 +136,19 @@ void TestIniFile::readString_data() {
                                  << " /a b ";
     QTest::newRow("no equals sign")
         << QStringList{"[Mp3Setup]", "SearchPage"} << "SearchPage" << true << "SearchPage";
-    QTest::newRow("other key's value comes first")
+    QTest::newRow("another key's value is no match")
         << QStringList{"[Mp3Setup]", "SaveDir=/x/SearchPage/", "SearchPage=3"} << "SearchPage"
-        << true << "/x/SearchPage/";
-    QTest::newRow("comment skipped")
+        << true << "3";
+    QTest::newRow("comment skipped") << QStringList{"[Mp3Setup]", "// SearchPage=7", "SearchPage=3"}
+                                     << "SearchPage" << true << "3";
+    QTest::newRow("a value's // is no comment")
         << QStringList{"[Mp3Setup]", "SearchPage=7 // old", "SearchPage=3"} << "SearchPage" << true
+        << "7 // old";
+    QTest::newRow("a value's [ ends no section")
+        << QStringList{"[Mp3Setup]", "SaveDir=/a [b]/", "SearchPage=3"} << "SearchPage" << true
         << "3";
+    QTest::newRow("a value is no header")
+        << QStringList{"X=[Mp3Setup]", "SearchPage=3"} << "SearchPage" << false << "";
     QTest::newRow("stops at the next section")
         << QStringList{"[Mp3Setup]", "A=1", "[Proxy]", "SearchPage=3"} << "SearchPage" << false
         << "";
@@ -252,6 +261,52 @@ void TestIniFile::historyRoundTripsInGb18030() {
     QVERIFY(loaded.isEmpty());
     QCOMPARE(readLines().first(), QString("[Mp3Setup]"));
     QCOMPARE(readLines().filter("Item").size(), SettingsFile::kMaxHistory);
+}
+
+void TestIniFile::valuesSurviveByteForByte_data() {
+    QTest::addColumn<QString>("value");
+    QTest::newRow("brackets") << "/srv/downloads/Music [mp3 collection]/";
+    QTest::newRow("opening bracket only") << "/srv/[x/";
+    QTest::newRow("closing bracket only") << "/srv/x]/";
+    QTest::newRow("section name") << "/srv/[Mp3Setup]/";
+    QTest::newRow("double slash") << "/srv//music/";
+    QTest::newRow("address") << "http://127.0.0.1/music/";
+    QTest::newRow("equals signs") << "/srv/a=b==c/";
+    QTest::newRow("the next key's name") << "/srv/File1/";
+    QTest::newRow("every key's name") << "/SaveDir/File1/File2/SearchFile/ShowSave/";
+    QTest::newRow("all at once") << "/srv/[File2] // x=y/";
+}
+
+// A SaveDir like any of these once turned a click on a file-type radio into
+// lost settings: File1 and File2 back to their defaults, or the value itself
+// overwritten.
+void TestIniFile::valuesSurviveByteForByte() {
+    QFETCH(QString, value);
+    // Every key the program writes is there, so a save changes one line only.
+    const QStringList lines{
+        "[Mp3Setup]",    "ShowSave=0",   "AutoRun=0",        "CreateCut=1",  "SearchPage=2",
+        "DownloadJob=6", "SearchFile=0", "SaveDir=" + value, "File1=7",      "File2=8",
+        "[Proxy]",       "Port=0",       "Type=0",           "Host=",        "Password=",
+        "User=",         "[SaveFileAs]", "Album=0",          "Artist=0",     "File=0",
+        "Title=0",       "[NetFind]",    "Item0=[MV] song",  "Item1=a // b", "Item2=c=d"};
+    writeLines(lines);
+    SettingsFile file(path(), *m_secrets);
+    AppSettings settings;
+    QVERIFY(file.Load(settings));
+    QCOMPARE(settings.strSaveDir, value);
+    QCOMPARE(settings.nFile1, 7);
+    QCOMPARE(settings.nFile2, 8);
+    QStringList history;
+    QVERIFY(file.LoadHistory(history));
+    QCOMPARE(history, QStringList({"[MV] song", "a // b", "c=d"}));
+
+    settings.nFileType = 2;
+    QVERIFY(file.Save(settings));
+    QStringList expected = lines;
+    expected[lines.indexOf("SearchFile=0")] = "SearchFile=2";
+    QCOMPARE(readLines(), expected);
+    QVERIFY(file.SaveHistory(history));
+    QCOMPARE(readLines(), expected);
 }
 
 void TestIniFile::passwordMovesOutOfTheFile() {
