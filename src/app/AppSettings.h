@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // How downloaded files are named: from the title, artist and album (in that
 // order, run together), or as the file in the download address.
@@ -30,6 +31,7 @@ struct AppSettings {
     QString strProxyUser;
     QString strProxyPassword;
     NamingFlags naming;
+    QStringList history;                   // searched keywords, newest first
     QString strSaveDir = DefaultSaveDir(); // always ends with '/'
 
     // Outside services, from section Engine; the program never writes them,

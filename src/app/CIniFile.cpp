@@ -46,14 +46,14 @@ int ToInt(const QString& text) {
 } // namespace
 
 CIniFile::~CIniFile() {
-    if (!m_bWrittenBack)
+    if (m_bChanged)
         Flush();
 }
 
 bool CIniFile::Open(const QString& path) {
     m_path = path;
     m_lines.clear();
-    m_bWrittenBack = false;
+    m_bChanged = false;
     if (!QFile::exists(path))
         QFile(path).open(QIODevice::WriteOnly | QIODevice::NewOnly);
     QFile file(path);
@@ -87,8 +87,9 @@ bool CIniFile::Flush() {
     for (const QString& line : m_lines)
         bytes += CodePage::fromUnicode(line) + "\r\n";
     file.write(bytes);
-    m_bWrittenBack = file.commit();
-    return m_bWrittenBack;
+    const bool written = file.commit();
+    m_bChanged = !written;
+    return written;
 }
 
 qsizetype CIniFile::FindSection(const QString& section, bool fromSecondCharacter) const {
@@ -147,7 +148,7 @@ bool CIniFile::ReadInt(const QString& section, const QString& key, int& value) c
 void CIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
     if (!m_bLoaded)
         return;
-    m_bWrittenBack = false;
+    m_bChanged = true;
     const QString keyLine = key + '=' + value;
     const qsizetype header = FindSection(section, false);
     if (header < 0) {

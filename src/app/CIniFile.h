@@ -7,7 +7,7 @@
 
 // The program's INI file: the whole file held as lines, read and written in
 // the GB18030 code page with CR LF line ends, and written back in full when
-// the object goes away.
+// the object goes away after a change.
 //
 // Matching is deliberately loose, and files in the field rely on it: a
 // section header is any line holding "[" and the section name (leading white
@@ -57,5 +57,5 @@ private:
     QStringList m_lines;
     QString m_path;
     bool m_bLoaded = false;
-    bool m_bWrittenBack = false;
+    bool m_bChanged = false;
 };

@@ -43,14 +43,17 @@ bool SettingsFile::Load(AppSettings& s) const {
     ini.ReadString(kEngine, "ChartSite", s.strChartSite);
     ini.ReadString(kEngine, "NoticeUrl", s.strNoticeUrl);
     s.strSaveDir = AppSettings::NormalizeSaveDir(s.strSaveDir);
+    s.history.clear();
+    ini.ReadList(kHistory, kHistoryPrefix, s.history);
 
     QString filePassword;
-    if (ini.ReadString(kProxy, "Password", filePassword) && !filePassword.isEmpty() &&
-        StorePassword(filePassword))
-        ini.WriteString(kProxy, "Password", QString());
+    ini.ReadString(kProxy, "Password", filePassword);
     if (!m_storedPassword)
         m_storedPassword = m_secrets.read(kPasswordSecret).value_or(QString());
     s.strProxyPassword = m_storedPassword->isEmpty() ? filePassword : *m_storedPassword;
+    // A password an earlier version left in the file moves to the secret store.
+    if (!filePassword.isEmpty())
+        Save(s);
     return true;
 }
 
@@ -58,7 +61,6 @@ bool SettingsFile::Save(const AppSettings& s) const {
     CIniFile ini;
     if (!ini.Open(m_path))
         return false;
-    // Only a password the secret store took is kept out of the file.
     const bool secretKept = StorePassword(s.strProxyPassword);
     ini.WriteInt(kSetup, "ShowSave", s.nNoPrompt);
     ini.WriteInt(kSetup, "AutoRun", s.nAutoRun);
@@ -72,13 +74,27 @@ bool SettingsFile::Save(const AppSettings& s) const {
     ini.WriteInt(kProxy, "Port", s.nProxyPort);
     ini.WriteInt(kProxy, "Type", s.nProxyType);
     ini.WriteString(kProxy, "Host", s.strProxyHost);
-    ini.WriteString(kProxy, "Password", secretKept ? QString() : s.strProxyPassword);
+    // The password never goes into this file; one the secret store refused
+    // leaves an older one in place rather than lose it.
+    if (secretKept)
+        ini.WriteString(kProxy, "Password", QString());
     ini.WriteString(kProxy, "User", s.strProxyUser);
     ini.WriteInt(kNaming, "Album", s.naming.nByAlbum);
     ini.WriteInt(kNaming, "Artist", s.naming.nByArtist);
     ini.WriteInt(kNaming, "File", s.naming.nByUrlName);
     ini.WriteInt(kNaming, "Title", s.naming.nByTitle);
-    return ini.Flush();
+    WriteHistory(ini, s.history);
+    return ini.Flush() && secretKept;
+}
+
+void SettingsFile::WriteHistory(CIniFile& ini, const QStringList& keywords) {
+    // Entries beyond the list are blanked, so a shorter list hides older ones.
+    QStringList entries = keywords.mid(0, kMaxHistory);
+    QStringList stored;
+    ini.ReadList(kHistory, kHistoryPrefix, stored);
+    while (entries.size() < std::min<qsizetype>(stored.size(), kMaxHistory))
+        entries << QString();
+    ini.WriteList(kHistory, kHistoryPrefix, entries);
 }
 
 bool SettingsFile::StorePassword(const QString& password) const {
@@ -88,24 +104,4 @@ bool SettingsFile::StorePassword(const QString& password) const {
                                            : m_secrets.write(kPasswordSecret, password);
     m_storedPassword = stored ? std::optional<QString>(password) : std::nullopt;
     return stored;
-}
-
-bool SettingsFile::LoadHistory(QStringList& keywords) const {
-    CIniFile ini;
-    if (!ini.Open(m_path))
-        return false;
-    ini.ReadList(kHistory, kHistoryPrefix, keywords);
-    return true;
-}
-
-bool SettingsFile::SaveHistory(const QStringList& keywords) const {
-    CIniFile ini;
-    if (!ini.Open(m_path))
-        return false;
-    ini.WriteList(kHistory, kHistoryPrefix, keywords.mid(0, kMaxHistory));
-    return ini.Flush();
-}
-
-bool SettingsFile::ClearHistory() const {
-    return SaveHistory(QStringList(kMaxHistory, QString()));
 }

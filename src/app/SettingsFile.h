@@ -6,12 +6,15 @@
 
 #include <optional>
 
+class CIniFile;
 class SecretStore;
 
 // Reads and writes the settings and the keyword history in DataSet.ini, in
 // the key orders earlier versions wrote, so files move freely between them.
-// The proxy password is the exception: it lives in the secret store, and a
-// password found in the file is moved there and blanked in the file.
+// Save is the one place the file is written, always from the whole record in
+// memory. The proxy password never goes into the file: it lives in the secret
+// store (the keyring, or an owner-only file), and a password found in the
+// file is moved there and blanked in the file.
 class SettingsFile {
 public:
     static constexpr int kMaxHistory = 20;
@@ -22,15 +25,12 @@ public:
 
     // False when the file cannot be read; the record then keeps its values.
     bool Load(AppSettings& settings) const;
+    // False when the file could not be written or the secret store refused the password.
     bool Save(const AppSettings& settings) const;
 
-    bool LoadHistory(QStringList& keywords) const;
-    // Stores at most the first kMaxHistory keywords.
-    bool SaveHistory(const QStringList& keywords) const;
-    // Blanks all kMaxHistory entries.
-    bool ClearHistory() const;
-
 private:
+    // Stores at most the first kMaxHistory keywords.
+    static void WriteHistory(CIniFile& ini, const QStringList& keywords);
     // Keeps the keyring in step with the record, touching it only on a change.
     bool StorePassword(const QString& password) const;
 

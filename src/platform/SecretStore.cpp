@@ -1,23 +1,70 @@
 #include "SecretStore.h"
 
-#include <QEventLoop>
+#include <QCoreApplication>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <qt6keychain/keychain.h>
+
+#include <future>
+#include <type_traits>
 
 namespace {
 
 constexpr auto kService = "Melodex";
 constexpr auto kFileKey = "Secrets";
 
-// Runs a keychain job to its end; the jobs report through the event loop.
-template <class Job> Job& runToEnd(Job& job) {
-    job.setAutoDelete(false);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec();
-    return job;
+struct JobResult {
+    QKeychain::Error error = QKeychain::OtherError;
+    QString text;
+};
+
+// Keyring jobs report through an event loop. They run on a thread of their
+// own, which lives until the application object goes, so nothing of the
+// caller's (its timers, its queued calls) runs while the caller waits, and
+// the keyring library's own objects always find that thread's loop running.
+// The thread never waits for anyone.
+QObject* KeyringContext() {
+    static QThread* thread = nullptr;
+    static QObject* context = nullptr;
+    if (!context) {
+        thread = new QThread;
+        thread->setObjectName(QStringLiteral("keyring"));
+        context = new QObject;
+        context->moveToThread(thread);
+        thread->start();
+        qAddPostRoutine([] {
+            thread->quit();
+            thread->wait();
+            delete context;
+            delete thread;
+            context = nullptr;
+            thread = nullptr;
+        });
+    }
+    return context;
+}
+
+template <class Job> JobResult runOnKeyringThread(const QString& name, const QString* secret) {
+    std::promise<JobResult> promise;
+    std::future<JobResult> result = promise.get_future();
+    QMetaObject::invokeMethod(
+        KeyringContext(),
+        [&promise, name, secret = secret ? *secret : QString()] {
+            auto* job = new Job(QString::fromLatin1(kService));
+            job->setKey(name);
+            if constexpr (std::is_same_v<Job, QKeychain::WritePasswordJob>)
+                job->setTextData(secret);
+            QObject::connect(job, &QKeychain::Job::finished, [&promise, job] {
+                JobResult finished{job->error(), {}};
+                if constexpr (std::is_same_v<Job, QKeychain::ReadPasswordJob>)
+                    finished.text = job->textData();
+                promise.set_value(finished);
+            });
+            job->start();
+        },
+        Qt::QueuedConnection);
+    return result.get();
 }
 
 } // namespace
@@ -34,21 +81,19 @@ SecretStore::KeyringAnswer SecretStore::keyringWrite(const QString& name,
                                                      const QString& secret) const {
     if (m_backend == Backend::FileOnly)
         return KeyringAnswer::Unavailable;
-    QKeychain::WritePasswordJob job(kService);
-    job.setKey(name);
-    job.setTextData(secret);
-    return runToEnd(job).error() == QKeychain::NoError ? KeyringAnswer::Done
-                                                       : KeyringAnswer::Unavailable;
+    return runOnKeyringThread<QKeychain::WritePasswordJob>(name, &secret).error ==
+                   QKeychain::NoError
+               ? KeyringAnswer::Done
+               : KeyringAnswer::Unavailable;
 }
 
 SecretStore::KeyringAnswer SecretStore::keyringRead(const QString& name, QString& secret) const {
     if (m_backend == Backend::FileOnly)
         return KeyringAnswer::Unavailable;
-    QKeychain::ReadPasswordJob job(kService);
-    job.setKey(name);
-    switch (runToEnd(job).error()) {
+    const JobResult result = runOnKeyringThread<QKeychain::ReadPasswordJob>(name, nullptr);
+    switch (result.error) {
     case QKeychain::NoError:
-        secret = job.textData();
+        secret = result.text;
         return KeyringAnswer::Done;
     case QKeychain::EntryNotFound:
         return KeyringAnswer::NotFound;
@@ -60,9 +105,8 @@ SecretStore::KeyringAnswer SecretStore::keyringRead(const QString& name, QString
 SecretStore::KeyringAnswer SecretStore::keyringRemove(const QString& name) const {
     if (m_backend == Backend::FileOnly)
         return KeyringAnswer::Unavailable;
-    QKeychain::DeletePasswordJob job(kService);
-    job.setKey(name);
-    const QKeychain::Error error = runToEnd(job).error();
+    const QKeychain::Error error =
+        runOnKeyringThread<QKeychain::DeletePasswordJob>(name, nullptr).error;
     return error == QKeychain::NoError         ? KeyringAnswer::Done
            : error == QKeychain::EntryNotFound ? KeyringAnswer::NotFound
                                                : KeyringAnswer::Unavailable;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 class TestIniFile : public QObject {
     Q_OBJECT
@@ -27,6 +28,8 @@ private slots:
     void valuesSurviveByteForByte_data();
     void valuesSurviveByteForByte();
     void passwordMovesOutOfTheFile();
+    void refusedPasswordStaysOutOfTheFile();
+    void secretsRunNoneOfTheCallersEvents();
 
 private:
     void writeLines(const QStringList& lines);
@@ -246,21 +249,27 @@ void TestIniFile::unreadableFileChangesNothing() {
 
 void TestIniFile::historyRoundTripsInGb18030() {
     writeLines({"[Mp3Setup]", "SearchPage=3"});
-    const QStringList keywords{"中文歌", "abc", "\u0100"};
     SettingsFile file(path(), *m_secrets);
-    QVERIFY(file.SaveHistory(keywords));
+    AppSettings settings;
+    settings.history = {"中文歌", "abc", "\u0100"};
+    QVERIFY(file.Save(settings));
     QFile raw(path());
     QVERIFY(raw.open(QIODevice::ReadOnly));
     QVERIFY(raw.readAll().contains("Item0=\xd6\xd0\xce\xc4\xb8\xe8\r\n"));
-    QStringList loaded;
-    QVERIFY(file.LoadHistory(loaded));
-    QCOMPARE(loaded, keywords);
-    QVERIFY(file.ClearHistory());
-    loaded.clear();
-    file.LoadHistory(loaded);
-    QVERIFY(loaded.isEmpty());
+    AppSettings loaded;
+    QVERIFY(file.Load(loaded));
+    QCOMPARE(loaded.history, settings.history);
+    // A shorter history blanks the older entries.
+    settings.history = {"new"};
+    QVERIFY(file.Save(settings));
+    QVERIFY(file.Load(loaded));
+    QCOMPARE(loaded.history, QStringList{"new"});
+    settings.history.clear();
+    QVERIFY(file.Save(settings));
+    QVERIFY(file.Load(loaded));
+    QVERIFY(loaded.history.isEmpty());
     QCOMPARE(readLines().first(), QString("[Mp3Setup]"));
-    QCOMPARE(readLines().filter("Item").size(), SettingsFile::kMaxHistory);
+    QCOMPARE(readLines().filter("Item").size(), 3);
 }
 
 void TestIniFile::valuesSurviveByteForByte_data() {
@@ -296,16 +305,12 @@ void TestIniFile::valuesSurviveByteForByte() {
     QCOMPARE(settings.strSaveDir, value);
     QCOMPARE(settings.nFile1, 7);
     QCOMPARE(settings.nFile2, 8);
-    QStringList history;
-    QVERIFY(file.LoadHistory(history));
-    QCOMPARE(history, QStringList({"[MV] song", "a // b", "c=d"}));
+    QCOMPARE(settings.history, QStringList({"[MV] song", "a // b", "c=d"}));
 
     settings.nFileType = 2;
     QVERIFY(file.Save(settings));
     QStringList expected = lines;
     expected[lines.indexOf("SearchFile=0")] = "SearchFile=2";
-    QCOMPARE(readLines(), expected);
-    QVERIFY(file.SaveHistory(history));
     QCOMPARE(readLines(), expected);
 }
 
@@ -315,7 +320,8 @@ void TestIniFile::passwordMovesOutOfTheFile() {
     SettingsFile file(path(), *m_secrets);
     QVERIFY(file.Load(settings));
     QCOMPARE(settings.strProxyPassword, QString("hunter2"));
-    QCOMPARE(readLines(), QStringList({"[Proxy]", "Password=", "User=me"}));
+    // The move saves the whole record, the one way the file is written.
+    QCOMPARE(readLines().mid(0, 3), QStringList({"[Proxy]", "Password=", "User=me"}));
     QCOMPARE(m_secrets->read("ProxyPassword"), QString("hunter2"));
 
     settings.strProxyPassword = "s3cret";
@@ -332,6 +338,35 @@ void TestIniFile::passwordMovesOutOfTheFile() {
     settings.strProxyPassword.clear();
     QVERIFY(file.Save(settings));
     QVERIFY(!m_secrets->read("ProxyPassword"));
+}
+
+void TestIniFile::refusedPasswordStaysOutOfTheFile() {
+    // The owner-only file cannot be made: its folder is a plain file.
+    const QString blocker = m_dir->filePath("blocker");
+    QVERIFY(QFile(blocker).open(QIODevice::WriteOnly));
+    SecretStore refusing(SecretStore::Backend::FileOnly, blocker + "/secrets.reg");
+    writeLines({"[Proxy]", "Password=", "User=me"});
+    AppSettings settings;
+    settings.strProxyPassword = "hunter2";
+    QVERIFY(!SettingsFile(path(), refusing).Save(settings));
+    QVERIFY(!readLines().join('\n').contains("hunter2"));
+}
+
+// Keyring jobs report through an event loop; the caller's own loop must not
+// run meanwhile, or its timers would save settings in the middle of a save.
+void TestIniFile::secretsRunNoneOfTheCallersEvents() {
+    SecretStore keyringFirst(SecretStore::Backend::KeyringFirst, m_dir->filePath("secrets.reg"));
+    SettingsFile file(path(), keyringFirst);
+    bool ranInside = false;
+    QTimer::singleShot(0, [&] { ranInside = true; });
+    AppSettings settings;
+    settings.strProxyPassword = "hunter2";
+    QVERIFY(file.Save(settings));
+    QVERIFY(file.Load(settings));
+    QVERIFY(!ranInside);
+    QCOMPARE(settings.strProxyPassword, QString("hunter2"));
+    QVERIFY(!readLines().join('\n').contains("hunter2"));
+    QTRY_VERIFY(ranInside);
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)

@@ -483,11 +483,9 @@ void CMainDlg::OnSettings() {
 }
 
 void CMainDlg::FillKeywordHistory() {
-    QStringList keywords;
-    m_settingsFile.LoadHistory(keywords);
-    if (keywords.isEmpty())
+    if (m_settings.history.isEmpty())
         return;
-    m_keywordBox->addItems(keywords);
+    m_keywordBox->addItems(m_settings.history);
     m_keywordBox->addItem(LoadResString(IDS_CLEAR_HISTORY));
     m_keywordBox->setEditText(QString());
 }
@@ -499,7 +497,8 @@ void CMainDlg::OnKeywordSelected(int index) {
         return;
     m_keywordBox->clear();
     m_keywordBox->setEditText(QString());
-    m_settingsFile.ClearHistory();
+    m_settings.history.clear();
+    SaveSettings();
 }
 
 void CMainDlg::RememberKeyword(const QString& keyword) {
@@ -521,7 +520,8 @@ void CMainDlg::RememberKeyword(const QString& keyword) {
         if (!text.isEmpty() && text != clearItem)
             history << text;
     }
-    m_settingsFile.SaveHistory(history);
+    m_settings.history = history;
+    SaveSettings();
 }
 
 void CMainDlg::StartSearch() {
