@@ -42,6 +42,7 @@ private slots:
     void searchNeedsAKeyword_data();
     void searchNeedsAKeyword();
     void commandStatesFollowSelections();
+    void stopOnTheSearchTabTakesAClick();
     void enterSearchesLikeTheButton();
     void enterOnAFocusedButtonPressesIt();
     void escapeRunsShutdownOnce();
@@ -290,14 +291,14 @@ void TestMainDlg::tabsShowTheirControls() {
     const QList<int> searchOnly = {IDC_TYPE_MP3, IDC_TYPE_RING, IDC_DOWNLOAD,    IDC_STOP,
                                    IDC_AUDITION, IDC_MORE,      IDC_RESULT_LIST, IDC_DOWNLOAD_LIST};
     const QList<int> libraryOnly = {IDC_EDIT_INFO,   IDC_LIBRARY_LIST, IDC_PLAY_LIST,
-                                    IDC_PLAYER_OPEN, IDC_PLAYER_ADD,   IDC_PLAYER_LOOP};
+                                    IDC_PLAYER_OPEN, IDC_PLAYER_ADD,   IDC_PLAYER_LOOP,
+                                    IDC_PLAYER_STOP};
     const auto check = [&](bool searchTab) {
         for (const int id : searchOnly)
             QVERIFY2(control(id)->isVisible() == searchTab, qPrintable(QString::number(id)));
         for (const int id : libraryOnly)
             QVERIFY2(control(id)->isVisible() != searchTab, qPrintable(QString::number(id)));
         QVERIFY(control(IDC_WEB_VIEW)->isVisible());
-        QVERIFY(control(IDC_PLAYER_STOP)->isVisible());
         QCOMPARE(control(IDC_CHART_TREE)->isVisible(), searchTab);
         QCOMPARE(control(IDC_LIBRARY_TREE)->isVisible(), !searchTab);
         QCOMPARE(control<QLabel>(IDC_TYPE_LABEL)->text(),
@@ -355,6 +356,21 @@ void TestMainDlg::commandStatesFollowSelections() {
     for (const int id : {IDC_DOWNLOAD, IDC_AUDITION, IDC_PLAYER_STOP, IDC_PLAYER_ADD})
         QVERIFY2(control(id)->isEnabled(), qPrintable(QString::number(id)));
     QVERIFY(!control(IDC_STOP)->isEnabled());
+}
+
+void TestMainDlg::stopOnTheSearchTabTakesAClick() {
+    m_dlg->DownloadList()->Model().InsertRow(0, 0);
+    m_dlg->DownloadList()->selectAll();
+    m_dlg->OnTimer();
+    auto* stop = control<QPushButton>(IDC_STOP);
+    QVERIFY(stop->isEnabled());
+    QSignalSpy clicked(stop, &QPushButton::clicked);
+    QSignalSpy routed(m_dlg.get(), &CMainDlg::commandRouted);
+    // Through the window, as a user's click arrives: whatever lies on top takes it.
+    const QPoint centre = stop->mapTo(m_dlg.get(), stop->rect().center());
+    QTest::mouseClick(m_dlg->windowHandle(), Qt::LeftButton, {}, centre);
+    QCOMPARE(clicked.count(), 1);
+    QVERIFY(routed.contains(QVariantList{int(IDC_STOP)}));
 }
 
 void TestMainDlg::enterSearchesLikeTheButton() {

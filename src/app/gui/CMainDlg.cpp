@@ -350,7 +350,9 @@ void CMainDlg::LayoutControls() {
         radio->setVisible(searchTab);
     for (const int id : {IDC_DOWNLOAD, IDC_STOP, IDC_AUDITION, IDC_MORE})
         Control<QWidget>(id)->setVisible(searchTab);
-    for (const int id : {IDC_PLAYER_OPEN, IDC_PLAYER_ADD, IDC_PLAYER_LOOP})
+    // Each pair of command buttons shares one place: only the tab's own shows,
+    // or the other, even disabled, would swallow its clicks.
+    for (const int id : {IDC_PLAYER_OPEN, IDC_PLAYER_ADD, IDC_PLAYER_LOOP, IDC_PLAYER_STOP})
         Control<QWidget>(id)->setVisible(!searchTab);
     m_editInfoCheck->setVisible(!searchTab);
     m_libraryList->setVisible(!searchTab);
