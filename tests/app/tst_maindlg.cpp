@@ -65,6 +65,7 @@ private slots:
     void trayClickFlipsTheWindow_data();
     void trayClickFlipsTheWindow();
     void minimiseWithoutTrayMinimises();
+    void trayThatComesLateGetsTheIcon();
 
 private:
     template <class T = QWidget> T* control(int id) const {
@@ -626,6 +627,17 @@ void TestMainDlg::minimiseWithoutTrayMinimises() {
     QTest::qWait(20);
     QVERIFY(m_dlg->isMinimized());
     QVERIFY(m_dlg->isVisible());
+}
+
+void TestMainDlg::trayThatComesLateGetsTheIcon() {
+    // The panel starts after the program, as at an autostart at log-in.
+    QVERIFY(!m_dlg->TrayIcon().IsEnabled());
+    CTrayIcon::SetTrayProbe([] { return true; });
+    const bool enabled = m_dlg->TrayIcon().IsEnabled();
+    m_dlg->showMinimized();
+    QTRY_VERIFY(!m_dlg->isVisible());
+    CTrayIcon::SetTrayProbe(nullptr);
+    QVERIFY(enabled);
 }
 
 QTEST_MAIN(TestMainDlg)

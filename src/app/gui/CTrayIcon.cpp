@@ -6,7 +6,18 @@
 #include <QWidget>
 
 namespace {
+
 constexpr int kMaxTipLength = 63;
+
+CTrayIcon::TrayProbe& Probe() {
+    static CTrayIcon::TrayProbe probe = &QSystemTrayIcon::isSystemTrayAvailable;
+    return probe;
+}
+
+} // namespace
+
+void CTrayIcon::SetTrayProbe(TrayProbe probe) {
+    Probe() = probe ? std::move(probe) : TrayProbe(&QSystemTrayIcon::isSystemTrayAvailable);
 }
 
 CTrayIcon::CTrayIcon(QObject* parent) : QObject(parent) {}
@@ -16,12 +27,11 @@ CTrayIcon::~CTrayIcon() {
 }
 
 bool CTrayIcon::Create(QWidget* owner, const QString& tip, const QIcon& icon, int iconId) {
+    RemoveIcon();
     m_owner = owner;
     m_iconId = iconId;
-    if (!owner || !QSystemTrayIcon::isSystemTrayAvailable()) {
-        m_bEnabled = false;
+    if (!owner)
         return false;
-    }
     m_icon = new QSystemTrayIcon(icon, this);
     m_icon->setToolTip(tip.left(kMaxTipLength));
     connect(m_icon, &QSystemTrayIcon::activated, this,
@@ -33,13 +43,17 @@ bool CTrayIcon::Create(QWidget* owner, const QString& tip, const QIcon& icon, in
                 else if (reason == QSystemTrayIcon::Context)
                     OnTrayNotification(m_iconId, RButtonUp);
             });
+    // Shown without a notification area, the icon is added when one appears.
     m_icon->show();
-    m_bEnabled = true;
-    return true;
+    return IsEnabled();
+}
+
+bool CTrayIcon::IsEnabled() const {
+    return m_icon && Probe()();
 }
 
 bool CTrayIcon::SetIcon(const QIcon& icon) {
-    if (!m_bEnabled)
+    if (!m_icon)
         return false;
     m_icon->setIcon(icon);
     return true;
@@ -50,12 +64,11 @@ bool CTrayIcon::SetIcon(int resourceId) {
 }
 
 void CTrayIcon::RemoveIcon() {
-    if (!m_bEnabled)
+    if (!m_icon)
         return;
     m_icon->hide();
     delete m_icon;
     m_icon = nullptr;
-    m_bEnabled = false;
 }
 
 int CTrayIcon::OnTrayNotification(int iconId, MouseEvent event) {
