@@ -108,5 +108,9 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
 QString CommandLine::helpText() {
     QCommandLineParser parser;
     describeOptions(parser);
-    return parser.helpText();
+    // The parser names the program only from a running application, and help
+    // is printed before there is one.
+    QString text = parser.helpText();
+    const qsizetype usageEnd = text.indexOf('\n');
+    return text.replace(0, usageEnd, QStringLiteral("Usage: melodex [options]"));
 }

@@ -66,6 +66,7 @@ void TestCommandLine::dataDirAndUnknownOptions() {
     QCOMPARE(line.unknownOptions, QStringList{"frobnicate"});
     QVERIFY(CommandLine::parse({"melodex", "--help"}).helpRequested);
     QVERIFY(CommandLine::helpText().contains("--data-dir"));
+    QVERIFY(CommandLine::helpText().startsWith("Usage: melodex [options]\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -26,6 +26,7 @@ private slots:
     void searchFromTheCommandLine_data();
     void searchFromTheCommandLine();
     void unreachableEngineFailsTheSearch();
+    void helpNamesTheProgram();
 
 private:
     QProcessEnvironment environment(bool display) const;
@@ -172,6 +173,15 @@ void TestProgram::unreachableEngineFailsTheSearch() {
     QCOMPARE(program.exitCode(), 2);
     QVERIFY(QString::fromUtf8(program.readAllStandardError())
                 .contains("无法搜索，您还没有建立上网连接！"));
+}
+
+void TestProgram::helpNamesTheProgram() {
+    QProcess program;
+    program.setProcessEnvironment(environment(false));
+    program.start(MELODEX_BINARY, {"--help"});
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(program.readAllStandardOutput().startsWith("Usage: melodex [options]\n"));
 }
 
 QTEST_GUILESS_MAIN(TestProgram)
