@@ -14,6 +14,8 @@
 
 #include <csignal>
 
+#include <unistd.h>
+
 class TestProgram : public QObject {
     Q_OBJECT
 private slots:
@@ -27,6 +29,7 @@ private slots:
     void searchFromTheCommandLine();
     void unreachableEngineFailsTheSearch();
     void helpNamesTheProgram();
+    void startsAsRootWithoutTheSandboxSwitch();
 
 private:
     QProcessEnvironment environment(bool display) const;
@@ -182,6 +185,27 @@ void TestProgram::helpNamesTheProgram() {
     QVERIFY(program.waitForFinished(20000));
     QCOMPARE(program.exitCode(), 0);
     QVERIFY(program.readAllStandardOutput().startsWith("Usage: melodex [options]\n"));
+}
+
+// As in containers and under sudo: the web engine refuses root unless its
+// sandbox is off, and the program turns it off itself.
+void TestProgram::startsAsRootWithoutTheSandboxSwitch() {
+    if (::geteuid() != 0)
+        QSKIP("needs root: the web engine's sandbox only refuses root");
+    QProcessEnvironment env = environment(true);
+    env.remove("QTWEBENGINE_DISABLE_SANDBOX");
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(MELODEX_BINARY, {"--data-dir", m_dir->path()});
+    QVERIFY(program.waitForStarted());
+    const bool ended = program.waitForFinished(5000);
+    QByteArray errors = program.readAllStandardError();
+    QVERIFY2(!ended, errors.constData());
+    ::kill(program.processId(), SIGTERM);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 0);
+    errors += program.readAllStandardError();
+    QCOMPARE(errors.count("melodex: running as root"), 1);
 }
 
 QTEST_GUILESS_MAIN(TestProgram)

@@ -8,6 +8,7 @@
 #include "ProcessExit.h"
 #include "SettingsFile.h"
 #include "TerminationSignals.h"
+#include "WebView.h"
 
 #include <QApplication>
 
@@ -50,6 +51,7 @@ int CMelodexApp::Run(int argc, char** argv) {
     if (commandLine.searchRequested)
         return RunSearch(argc, argv, commandLine, startup.locations());
 
+    WebView::PrepareEngine();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Melodex"));
     QApplication::setApplicationVersion(QStringLiteral("4.3"));

@@ -5,6 +5,10 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
+#include <cstdio>
+
+#include <unistd.h>
+
 namespace {
 // The browser engine shares graphics contexts with the widgets, which must be
 // asked for before the application object exists: at load time, then.
@@ -13,6 +17,14 @@ const bool g_sharedContexts = [] {
     return true;
 }();
 } // namespace
+
+void WebView::PrepareEngine() {
+    constexpr auto kSandboxSwitch = "QTWEBENGINE_DISABLE_SANDBOX";
+    if (::geteuid() != 0 || qEnvironmentVariableIsSet(kSandboxSwitch))
+        return;
+    qputenv(kSandboxSwitch, "1");
+    std::fputs("melodex: running as root: the web view runs without its sandbox\n", stderr);
+}
 
 // Keeps navigation on the allowed host and hands everything else to the desktop.
 class WebViewPage : public QWebEnginePage {

@@ -11,6 +11,11 @@ class WebView : public QWebEngineView {
 public:
     explicit WebView(QWidget* parent = nullptr);
 
+    // Before the application object exists. The engine's sandbox refuses to
+    // run as root (in containers, under sudo) and ends the whole process, so
+    // as root the sandbox is turned off, with a note on standard error.
+    static void PrepareEngine();
+
     void Navigate(const QUrl& url);
     // The address the view was last sent to.
     QUrl LocationURL() const { return m_location; }
