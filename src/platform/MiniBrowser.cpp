@@ -1,6 +1,7 @@
 #include "MiniBrowser.h"
 
 #include "PageDecoder.h"
+#include "Version.h"
 
 #include <curl/curl.h>
 
@@ -11,7 +12,7 @@ constexpr qsizetype kMaxPageBytes = 32 * 1024 * 1024;
 // A server that sends nothing for this long has gone away.
 constexpr long kStallSeconds = 60;
 constexpr long kConnectSeconds = 30;
-constexpr auto kUserAgent = "Mozilla/5.0 (X11; Linux x86_64) Melodex/4.3";
+constexpr auto kUserAgent = "Mozilla/5.0 (X11; Linux x86_64) Melodex/" MELODEX_VERSION;
 
 struct Transfer {
     QByteArray body;

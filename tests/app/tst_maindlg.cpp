@@ -9,6 +9,7 @@
 #include "MainLayout.h"
 #include "ResourceIds.h"
 #include "SearchSession.h"
+#include "Version.h"
 #include "WebView.h"
 #include "support/MessageBoxCatcher.h"
 
@@ -247,7 +248,7 @@ void TestMainDlg::everyControlHasItsIdAndText() {
         QVERIFY2(control(id), qPrintable(QString::number(id)));
     for (const int id : {IDOK, IDCANCEL, IDC_BUTTON1})
         QVERIFY(control(id)->isHidden());
-    QCOMPARE(m_dlg->windowTitle(), QString("Melodex4.3"));
+    QCOMPARE(m_dlg->windowTitle(), QString("Melodex" MELODEX_VERSION));
     QVERIFY(!control(IDC_MORE)->isEnabled());
     QVERIFY(control<QAbstractButton>(IDC_TYPE_MP3)->isChecked());
     QVERIFY(control<QLineEdit>(IDC_STATUS)->isReadOnly());

@@ -2,6 +2,7 @@
 
 #include "ResourceIcons.h"
 #include "ResourceIds.h"
+#include "Version.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -24,7 +25,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
 
     auto* icon = new QLabel(this);
     icon->setPixmap(ResourceIcons::icon(Res::IDR_MAINFRAME).pixmap(32, 32));
-    auto* version = new QLabel(QStringLiteral("Melodex4.3 版"), this);
+    auto* version = new QLabel(QStringLiteral("Melodex" MELODEX_VERSION " 版"), this);
     const QString home = QString::fromLatin1(kHomePage);
     const QString mail = QString::fromLatin1(kMailAddress);
     auto* ok = new QPushButton(QStringLiteral("确定"), this);

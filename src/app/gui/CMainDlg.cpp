@@ -13,6 +13,7 @@
 #include "ResourceIds.h"
 #include "SearchSession.h"
 #include "StringTable.h"
+#include "Version.h"
 #include "WebView.h"
 
 #include <QApplication>
@@ -92,7 +93,7 @@ CMainDlg::CMainDlg(const ProgramLocations& locations, const Options& options, QW
       m_settingsFile(locations.dataFile("DataSet.ini"), m_secrets), m_endProcess(EndProcess),
       m_strRingUrl(kRingUrl), m_strRingSearchUrl(kRingSearchUrl) {
     setObjectName(QString::number(IDD_MAIN));
-    setWindowTitle(QStringLiteral("Melodex4.3"));
+    setWindowTitle(QStringLiteral("Melodex" MELODEX_VERSION));
     setWindowIcon(ResourceIcons::icon(IDR_MAINFRAME));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);

@@ -8,6 +8,7 @@
 #include "ProcessExit.h"
 #include "SettingsFile.h"
 #include "TerminationSignals.h"
+#include "Version.h"
 #include "WebView.h"
 
 #include <QApplication>
@@ -36,7 +37,7 @@ int CMelodexApp::Run(int argc, char** argv) {
         return 0;
     }
     if (commandLine.versionRequested) {
-        std::puts("Melodex 4.3");
+        std::puts("Melodex " MELODEX_VERSION);
         return 0;
     }
     for (const QString& option : commandLine.unknownOptions)
@@ -54,7 +55,7 @@ int CMelodexApp::Run(int argc, char** argv) {
     WebView::PrepareEngine();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Melodex"));
-    QApplication::setApplicationVersion(QStringLiteral("4.3"));
+    QApplication::setApplicationVersion(QStringLiteral(MELODEX_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("melodex"));
     // A window hidden in the tray is not a closed one: only the shutdown
     // sequence ends the program.
