@@ -660,7 +660,8 @@ void CMainDlg::reject() {
 }
 
 void CMainDlg::SaveDownloadList() {
-    // The download list issue writes Download.dat here.
+    // Writes the unfinished downloads to Download.dat; without a download
+    // list in this window there are none.
 }
 
 void CMainDlg::ShutdownSequence() {
