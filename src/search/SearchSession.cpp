@@ -23,11 +23,6 @@ void SearchSession::JoinWorkers(bool finishedOnly) {
     }
 }
 
-bool SearchSession::HasLiveWorker() const {
-    return std::any_of(m_workers.begin(), m_workers.end(),
-                       [](const Worker& worker) { return !worker.done; });
-}
-
 void SearchSession::StartWorker(Procedure procedure) {
     JoinWorkers(true);
     Worker& worker = m_workers.emplace_back();
@@ -39,14 +34,25 @@ void SearchSession::StartWorker(Procedure procedure) {
 }
 
 void SearchSession::Post(quint64 generation, std::function<void()> function) {
-    // What a cancelled run sends arrives after the new run began: it is dropped.
-    QMetaObject::invokeMethod(
-        this,
-        [this, generation, function = std::move(function)] {
-            if (!IsStale(generation))
-                function();
-        },
-        Qt::QueuedConnection);
+    // The function, and what it holds, cross under our own mutex: ownership
+    // passes in a way the thread sanitizer can follow.
+    {
+        std::lock_guard lock(m_postedMutex);
+        m_posted.push_back({generation, std::move(function)});
+    }
+    QMetaObject::invokeMethod(this, "RunPosted", Qt::QueuedConnection);
+}
+
+void SearchSession::RunPosted() {
+    std::deque<Posted> posted;
+    {
+        std::lock_guard lock(m_postedMutex);
+        posted.swap(m_posted);
+    }
+    // What a cancelled run sent arrives after the new run began: it is dropped.
+    for (const Posted& entry : posted)
+        if (!IsStale(entry.generation))
+            entry.function();
 }
 
 void SearchSession::Cancel() {
@@ -72,8 +78,10 @@ void SearchSession::Start(const Request& request) {
 }
 
 void SearchSession::More() {
-    if (m_nBrowserTask != NoTask || HasLiveWorker())
+    if (m_nBrowserTask != NoTask)
         return;
+    // Taken before the worker starts, so a second click finds the task busy.
+    m_nBrowserTask = PageRead;
     StartWorker(&SearchSession::MorePagesThreadProc);
 }
 
@@ -131,7 +139,9 @@ void SearchSession::ReadFirstPage() {
     emit statusChanged(Res::LoadResString(Res::IDS_IMPORTING_RESULTS));
     ExtractResults(m_request.fileType, m_generation);
     m_bFirstPage = true;
-    if (m_request.fileType != kLyricsType)
+    if (m_request.fileType == kLyricsType)
+        Finish(m_generation, false);
+    else
         StartWorker(&SearchSession::MorePagesThreadProc);
 }
 
@@ -149,15 +159,22 @@ void SearchSession::ExtractResults(int fileType, quint64 generation) {
 }
 
 void SearchSession::ExtractLyrics(quint64 generation) {
-    const auto page = m_browser.Document();
-    const bool more = !SearchPageReader::NextPageLink(*page).isEmpty();
+    std::optional<QString> block = Lyrics::FindBlock(*m_browser.Document());
+    // Moved, not shared: the text's only owner crosses to the owner's thread.
+    if (block)
+        Post(generation, [this, lyrics = std::move(*block)] {
+            emit lyricsFound(Lyrics::FilterLyricLines(lyrics));
+        });
+}
+
+void SearchSession::Finish(quint64 generation, bool pagesRead) {
+    const bool more = !SearchPageReader::NextPageLink(*m_browser.Document()).isEmpty();
     m_nBrowserTask = NoTask;
-    const std::optional<QString> block = Lyrics::FindBlock(*page);
-    Post(generation, [this, more, block] {
+    Post(generation, [this, more, pagesRead] {
         emit moreEnabled(more);
         emit statusChanged(QString());
-        if (block)
-            emit lyricsFound(Lyrics::FilterLyricLines(*block));
+        if (pagesRead)
+            emit pagesFinished();
         emit finished();
     });
 }
@@ -187,12 +204,5 @@ void SearchSession::MorePagesThreadProc(const Request& request, quint64 generati
     }
     if (IsStale(generation))
         return;
-    const bool more = !SearchPageReader::NextPageLink(*m_browser.Document()).isEmpty();
-    m_nBrowserTask = NoTask;
-    Post(generation, [this, more] {
-        emit moreEnabled(more);
-        emit statusChanged(QString());
-        emit pagesFinished();
-        emit finished();
-    });
+    Finish(generation, true);
 }

@@ -7,7 +7,10 @@
 #include <QObject>
 
 #include <atomic>
+#include <deque>
+#include <functional>
 #include <list>
+#include <mutex>
 #include <thread>
 
 class ResultListModel;
@@ -19,9 +22,10 @@ class ResultListModel;
 //
 // Each run's request goes to its workers by value and never changes. A new
 // search cancels the one running: its workers wake, see that they are stale
-// and end before the new run begins. "More" while a task or a worker runs is
-// ignored, so the owner's thread never waits for a worker that waits for
-// the owner's timer.
+// and end before the new run begins. The task is taken before a worker
+// starts and given back only after the worker's last wait, and "more" while
+// a task runs is ignored; the owner's thread joins only workers that are done
+// or cancelled, so it never waits for a worker that waits for its timer.
 class SearchSession : public QObject {
     Q_OBJECT
 public:
@@ -86,11 +90,13 @@ private:
     void Cancel();
     // Only for workers that are done or cancelled: neither waits for this thread.
     void JoinWorkers(bool finishedOnly);
-    bool HasLiveWorker() const;
+    // The run is over: the task goes back to none and the owner hears of it.
+    void Finish(quint64 generation, bool pagesRead);
     void StartWorker(Procedure procedure);
     bool IsStale(quint64 generation) const { return generation != m_generation; }
     // Runs a function on the owner's thread, in order with the rest.
     void Post(quint64 generation, std::function<void()> function);
+    Q_INVOKABLE void RunPosted();
 
     MiniBrowser& m_browser;
     ResultListModel& m_results;
@@ -102,4 +108,10 @@ private:
     AutoResetEvent m_startEvent; // "the start page has loaded"
     AutoResetEvent m_nextEvent;  // "a further page has loaded"
     std::list<Worker> m_workers;
+    struct Posted {
+        quint64 generation;
+        std::function<void()> function;
+    };
+    std::mutex m_postedMutex;
+    std::deque<Posted> m_posted;
 };
