@@ -61,9 +61,11 @@ int CMelodexApp::Run(int argc, char** argv) {
     // sequence ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // Caught from before the window is built: a termination while it is built
+    // waits in the event loop, and still ends the program through its shutdown.
+    TerminationSignals termination;
     CMainDlg mainWindow(startup.locations(),
                         {SecretStore::Backend::KeyringFirst, commandLine.engine});
-    TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &mainWindow,
                      &CMainDlg::ShutdownSequence);
     mainWindow.show();
