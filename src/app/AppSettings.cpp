@@ -18,3 +18,7 @@ void AppSettings::UseEngine(const QString& baseUrl) {
     strChartSite = base;
     strNoticeUrl = base + "/melodex/mp3file.zip";
 }
+
+MiniBrowser::Proxy AppSettings::SearchProxy() const {
+    return {nProxyType, strProxyHost, nProxyPort, strProxyUser, strProxyPassword};
+}

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "FileType.h"
+#include "MiniBrowser.h"
+#include "ProxyType.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -15,17 +19,15 @@ struct NamingFlags {
 // The program's settings, kept in memory for the whole run and written to
 // DataSet.ini on every change. The values here are those of a new install.
 struct AppSettings {
-    enum ProxyType { NoProxy = 0, Socks4 = 1, Socks4A = 2, Socks5 = 3, Http11 = 4 };
-
-    int nCreateCut = 1;   // make shortcuts when the settings are confirmed
-    int nFileType = 0;    // search file type 0..5
+    int nCreateCut = 1; // make shortcuts when the settings are confirmed
+    FileType nFileType = FileType::Mp3;
     int nFile1 = 0;       // carried through unchanged
     int nFile2 = 0;       // carried through unchanged
     int nNoPrompt = 0;    // 1: new downloads skip the save dialog
     int nAutoRun = 0;     // start with the desktop session
     int nSearchPages = 2; // result pages per search and per "more", 1..10
     int nMaxJobs = 6;     // downloads running at once, 1..10
-    int nProxyType = NoProxy;
+    ProxyType nProxyType = ProxyType::None;
     int nProxyPort = 0;
     QString strProxyHost;
     QString strProxyUser;
@@ -39,6 +41,9 @@ struct AppSettings {
     QString strSearchUrl = QStringLiteral("http://mp3.melodex.example.org/m?tn=baidump3title");
     QString strChartSite = QStringLiteral("http://mp3.melodex.example.org");
     QString strNoticeUrl = QStringLiteral("http://www.melodex.example.org/notice.txt");
+
+    // The proxy the search browser goes through.
+    MiniBrowser::Proxy SearchProxy() const;
 
     // The music folder's Melodex folder: where downloads go unless the user chose another.
     static QString DefaultSaveDir();

@@ -23,21 +23,28 @@ QString Field(QString text) {
 CommandLineSearch::CommandLineSearch(const AppSettings& settings, FILE* out, FILE* err)
     : m_settings(settings), m_out(out), m_err(err) {}
 
-int CommandLineSearch::FileTypeOf(const QString& name) {
-    static const QStringList names = {"mp3", "rm", "wma", "lyrics", "all"};
-    return names.indexOf(name.isEmpty() ? QStringLiteral("mp3") : name.toLower());
+std::optional<FileType> CommandLineSearch::fileTypeOf(const QString& name) {
+    static const QList<std::pair<QString, FileType>> names = {
+        {"mp3", FileType::Mp3},       {"rm", FileType::Rm},        {"wma", FileType::Wma},
+        {"lyrics", FileType::Lyrics}, {"all", FileType::AllMusic},
+    };
+    const QString wanted = name.isEmpty() ? QStringLiteral("mp3") : name.toLower();
+    for (const auto& [typeName, type] : names)
+        if (typeName == wanted)
+            return type;
+    return std::nullopt;
 }
 
-void CommandLineSearch::PrintRow(const QStringList& fields) {
+void CommandLineSearch::printRow(const QStringList& fields) {
     QStringList cleaned;
     for (const QString& field : fields)
         cleaned << Field(field);
     std::fprintf(m_out, "%s\n", cleaned.join('\t').toUtf8().constData());
 }
 
-int CommandLineSearch::Run(const Request& request) {
-    const int fileType = FileTypeOf(request.type);
-    if (fileType < 0) {
+int CommandLineSearch::run(const Request& request) {
+    const std::optional<FileType> fileType = fileTypeOf(request.type);
+    if (!fileType) {
         std::fprintf(m_err, "melodex: --type must be mp3, rm, wma, lyrics or all\n");
         return 1;
     }
@@ -53,8 +60,7 @@ int CommandLineSearch::Run(const Request& request) {
     }
 
     MiniBrowser browser;
-    browser.SetProxy({m_settings.nProxyType, m_settings.strProxyHost, m_settings.nProxyPort,
-                      m_settings.strProxyUser, m_settings.strProxyPassword});
+    browser.SetProxy(m_settings.SearchProxy());
     ResultListModel results(false);
     SearchSession session(browser, results);
     QEventLoop loop;
@@ -72,11 +78,11 @@ int CommandLineSearch::Run(const Request& request) {
     QTimer ticks;
     QObject::connect(&ticks, &QTimer::timeout, &session, &SearchSession::OnTimer);
     ticks.start(kTickMs);
-    session.Start({m_settings.strSearchUrl, request.keyword, fileType, pages});
+    session.Start({m_settings.strSearchUrl, request.keyword, *fileType, pages});
     loop.exec();
 
     for (int row = 0; row < results.rowCount(); ++row)
-        PrintRow({results.Text(row, ResultListModel::TitleColumn),
+        printRow({results.Text(row, ResultListModel::TitleColumn),
                   results.Text(row, ResultListModel::ArtistColumn),
                   results.Text(row, ResultListModel::AlbumColumn),
                   results.Text(row, ResultListModel::SizeColumn),

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "AppSettings.h"
+#include "FileType.h"
 
 #include <QString>
 
 #include <cstdio>
+#include <optional>
 
 // "melodex --search": the window's search, run without a window. Prints the
 // result rows as tab-separated lines (or a lyrics search's lyrics) and
@@ -21,13 +23,13 @@ public:
     CommandLineSearch(const AppSettings& settings, FILE* out, FILE* err);
 
     // Needs a QCoreApplication; runs its event loop until the search is over.
-    int Run(const Request& request);
+    int run(const Request& request);
 
-    // The file type of a --type name; -1 for a name it does not know.
-    static int FileTypeOf(const QString& name);
+    // The file type of a --type name; nothing for a name it does not know.
+    static std::optional<FileType> fileTypeOf(const QString& name);
 
 private:
-    void PrintRow(const QStringList& fields);
+    void printRow(const QStringList& fields);
 
     const AppSettings& m_settings;
     FILE* m_out;

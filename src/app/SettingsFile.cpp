@@ -18,7 +18,7 @@ constexpr auto kPasswordSecret = "ProxyPassword";
 SettingsFile::SettingsFile(QString path, SecretStore& secrets)
     : m_path(std::move(path)), m_secrets(secrets) {}
 
-bool SettingsFile::Load(AppSettings& s) const {
+bool SettingsFile::load(AppSettings& s) const {
     CIniFile ini;
     if (!ini.Open(m_path))
         return false;
@@ -27,7 +27,9 @@ bool SettingsFile::Load(AppSettings& s) const {
     ini.ReadInt(kSetup, "AutoRun", s.nAutoRun);
     ini.ReadInt(kSetup, "SearchPage", s.nSearchPages);
     ini.ReadInt(kSetup, "DownloadJob", s.nMaxJobs);
-    ini.ReadInt(kSetup, "SearchFile", s.nFileType);
+    int fileType = FileTypes::ToStored(s.nFileType);
+    ini.ReadInt(kSetup, "SearchFile", fileType);
+    s.nFileType = FileTypes::FromStored(fileType);
     ini.ReadString(kSetup, "SaveDir", s.strSaveDir);
     ini.ReadInt(kSetup, "File1", s.nFile1);
     ini.ReadInt(kSetup, "File2", s.nFile2);
@@ -36,7 +38,9 @@ bool SettingsFile::Load(AppSettings& s) const {
     ini.ReadInt(kNaming, "File", s.naming.nByUrlName);
     ini.ReadInt(kNaming, "Title", s.naming.nByTitle);
     ini.ReadInt(kProxy, "Port", s.nProxyPort);
-    ini.ReadInt(kProxy, "Type", s.nProxyType);
+    int proxyType = ProxyTypes::ToStored(s.nProxyType);
+    ini.ReadInt(kProxy, "Type", proxyType);
+    s.nProxyType = ProxyTypes::FromStored(proxyType);
     ini.ReadString(kProxy, "Host", s.strProxyHost);
     ini.ReadString(kProxy, "User", s.strProxyUser);
     ini.ReadString(kEngine, "SearchUrl", s.strSearchUrl);
@@ -53,26 +57,26 @@ bool SettingsFile::Load(AppSettings& s) const {
     s.strProxyPassword = m_storedPassword->isEmpty() ? filePassword : *m_storedPassword;
     // A password an earlier version left in the file moves to the secret store.
     if (!filePassword.isEmpty())
-        Save(s);
+        save(s);
     return true;
 }
 
-bool SettingsFile::Save(const AppSettings& s) const {
+bool SettingsFile::save(const AppSettings& s) const {
     CIniFile ini;
     if (!ini.Open(m_path))
         return false;
-    const bool secretKept = StorePassword(s.strProxyPassword);
+    const bool secretKept = storePassword(s.strProxyPassword);
     ini.WriteInt(kSetup, "ShowSave", s.nNoPrompt);
     ini.WriteInt(kSetup, "AutoRun", s.nAutoRun);
     ini.WriteInt(kSetup, "CreateCut", s.nCreateCut);
     ini.WriteInt(kSetup, "SearchPage", s.nSearchPages);
     ini.WriteInt(kSetup, "DownloadJob", s.nMaxJobs);
-    ini.WriteInt(kSetup, "SearchFile", s.nFileType);
+    ini.WriteInt(kSetup, "SearchFile", FileTypes::ToStored(s.nFileType));
     ini.WriteString(kSetup, "SaveDir", s.strSaveDir);
     ini.WriteInt(kSetup, "File1", s.nFile1);
     ini.WriteInt(kSetup, "File2", s.nFile2);
     ini.WriteInt(kProxy, "Port", s.nProxyPort);
-    ini.WriteInt(kProxy, "Type", s.nProxyType);
+    ini.WriteInt(kProxy, "Type", ProxyTypes::ToStored(s.nProxyType));
     ini.WriteString(kProxy, "Host", s.strProxyHost);
     // The password never goes into this file; one the secret store refused
     // leaves an older one in place rather than lose it.
@@ -83,11 +87,11 @@ bool SettingsFile::Save(const AppSettings& s) const {
     ini.WriteInt(kNaming, "Artist", s.naming.nByArtist);
     ini.WriteInt(kNaming, "File", s.naming.nByUrlName);
     ini.WriteInt(kNaming, "Title", s.naming.nByTitle);
-    WriteHistory(ini, s.history);
+    writeHistory(ini, s.history);
     return ini.Flush() && secretKept;
 }
 
-void SettingsFile::WriteHistory(CIniFile& ini, const QStringList& keywords) {
+void SettingsFile::writeHistory(CIniFile& ini, const QStringList& keywords) {
     // Entries beyond the list are blanked, so a shorter list hides older ones.
     QStringList entries = keywords.mid(0, kMaxHistory);
     QStringList stored;
@@ -97,7 +101,7 @@ void SettingsFile::WriteHistory(CIniFile& ini, const QStringList& keywords) {
     ini.WriteList(kHistory, kHistoryPrefix, entries);
 }
 
-bool SettingsFile::StorePassword(const QString& password) const {
+bool SettingsFile::storePassword(const QString& password) const {
     if (m_storedPassword == password)
         return true;
     const bool stored = password.isEmpty() ? m_secrets.remove(kPasswordSecret)

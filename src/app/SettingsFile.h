@@ -11,7 +11,7 @@ class SecretStore;
 
 // Reads and writes the settings and the keyword history in DataSet.ini, in
 // the key orders earlier versions wrote, so files move freely between them.
-// Save is the one place the file is written, always from the whole record in
+// save() is the one place the file is written, always from the whole record in
 // memory. The proxy password never goes into the file: it lives in the secret
 // store (the keyring, or an owner-only file), and a password found in the
 // file is moved there and blanked in the file.
@@ -21,18 +21,16 @@ public:
 
     SettingsFile(QString path, SecretStore& secrets);
 
-    const QString& Path() const { return m_path; }
-
     // False when the file cannot be read; the record then keeps its values.
-    bool Load(AppSettings& settings) const;
+    bool load(AppSettings& settings) const;
     // False when the file could not be written or the secret store refused the password.
-    bool Save(const AppSettings& settings) const;
+    bool save(const AppSettings& settings) const;
 
 private:
     // Stores at most the first kMaxHistory keywords.
-    static void WriteHistory(CIniFile& ini, const QStringList& keywords);
+    static void writeHistory(CIniFile& ini, const QStringList& keywords);
     // Keeps the keyring in step with the record, touching it only on a change.
-    bool StorePassword(const QString& password) const;
+    bool storePassword(const QString& password) const;
 
     QString m_path;
     SecretStore& m_secrets;

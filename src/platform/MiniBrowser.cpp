@@ -35,14 +35,16 @@ int CheckAbandoned(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return transfer->latestGeneration->load() != transfer->generation ? 1 : 0;
 }
 
-long CurlProxyType(int type) {
+long CurlProxyType(ProxyType type) {
     switch (type) {
-    case MiniBrowser::Proxy::Socks4:
+    case ProxyType::Socks4:
         return CURLPROXY_SOCKS4;
-    case MiniBrowser::Proxy::Socks4A:
+    case ProxyType::Socks4A:
         return CURLPROXY_SOCKS4A;
-    case MiniBrowser::Proxy::Socks5:
+    case ProxyType::Socks5:
         return CURLPROXY_SOCKS5_HOSTNAME;
+    case ProxyType::Http10:
+        return CURLPROXY_HTTP_1_0;
     default:
         return CURLPROXY_HTTP;
     }
@@ -203,7 +205,7 @@ std::shared_ptr<const HtmlDocument> MiniBrowser::Load(void* handle, const Reques
     } else {
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     }
-    if (proxy.type != Proxy::None && !proxy.host.isEmpty()) {
+    if (proxy.type != ProxyType::None && !proxy.host.isEmpty()) {
         curl_easy_setopt(curl, CURLOPT_PROXY, proxyHost.constData());
         curl_easy_setopt(curl, CURLOPT_PROXYPORT, static_cast<long>(proxy.port));
         curl_easy_setopt(curl, CURLOPT_PROXYTYPE, CurlProxyType(proxy.type));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HtmlDocument.h"
+#include "ProxyType.h"
 
 #include <QObject>
 #include <QUrl>
@@ -20,8 +21,7 @@ class MiniBrowser : public QObject {
     Q_OBJECT
 public:
     struct Proxy {
-        enum Type { None = 0, Socks4 = 1, Socks4A = 2, Socks5 = 3, Http = 4 };
-        int type = None;
+        ProxyType type = ProxyType::None;
         QString host;
         int port = 0;
         QString user;

@@ -17,9 +17,19 @@ QString WithoutTrailingSpace(const QString& text) {
 }
 } // namespace
 
-QString FileTypeCode(int fileType) {
-    static const char* const codes[] = {"mp3", "rm", "wma", "aw", "am"};
-    return QString::fromLatin1(fileType >= 0 && fileType <= 4 ? codes[fileType] : "mp3");
+QString FileTypeCode(FileType fileType) {
+    switch (fileType) {
+    case FileType::Rm:
+        return QStringLiteral("rm");
+    case FileType::Wma:
+        return QStringLiteral("wma");
+    case FileType::Lyrics:
+        return QStringLiteral("aw");
+    case FileType::AllMusic:
+        return QStringLiteral("am");
+    default:
+        return QStringLiteral("mp3");
+    }
 }
 
 bool FillSearchForm(const HtmlDocument& page, const QString& keyword) {
@@ -33,7 +43,7 @@ bool FillSearchForm(const HtmlDocument& page, const QString& keyword) {
     return false;
 }
 
-bool CheckFileTypeRadio(const HtmlDocument& page, int fileType) {
+bool CheckFileTypeRadio(const HtmlDocument& page, FileType fileType) {
     const QString code = FileTypeCode(fileType);
     for (HtmlElement element : page.All()) {
         if (element.IsOptionButton() && element.Type() == u"radio" &&

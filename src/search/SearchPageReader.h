@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileType.h"
 #include "HtmlDocument.h"
 
 #include <QString>
@@ -16,14 +17,14 @@ struct ResultRow {
     int speedLevel = 1; // 1..10
 };
 
-// The engine's code for a file type 0..4 ("mp3" for anything else).
-QString FileTypeCode(int fileType);
+// The engine's code for a file type ("mp3" for one the engine's form has no radio for).
+QString FileTypeCode(FileType fileType);
 
 // Puts the keyword into the first text input named "word", "keykey" or "p";
 // false when the page has none.
 bool FillSearchForm(const HtmlDocument& page, const QString& keyword);
 // Checks the radio button of the file type; false when the page has none.
-bool CheckFileTypeRadio(const HtmlDocument& page, int fileType);
+bool CheckFileTypeRadio(const HtmlDocument& page, FileType fileType);
 // The engine's search button: the first submit button labelled "百度搜索".
 std::optional<HtmlElement> SubmitButton(const HtmlDocument& page);
 

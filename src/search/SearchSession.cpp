@@ -139,14 +139,14 @@ void SearchSession::ReadFirstPage() {
     emit statusChanged(Res::LoadResString(Res::IDS_IMPORTING_RESULTS));
     ExtractResults(m_request.fileType, m_generation);
     m_bFirstPage = true;
-    if (m_request.fileType == kLyricsType)
+    if (m_request.fileType == FileType::Lyrics)
         Finish(m_generation, false);
     else
         StartWorker(&SearchSession::MorePagesThreadProc);
 }
 
-void SearchSession::ExtractResults(int fileType, quint64 generation) {
-    if (fileType == kLyricsType) {
+void SearchSession::ExtractResults(FileType fileType, quint64 generation) {
+    if (fileType == FileType::Lyrics) {
         ExtractLyrics(generation);
         return;
     }
@@ -183,7 +183,7 @@ void SearchSession::MorePagesThreadProc(const Request& request, quint64 generati
     int pages = request.pagesPerSearch;
     if (m_bFirstPage.exchange(false))
         --pages;
-    if (request.fileType == kLyricsType)
+    if (request.fileType == FileType::Lyrics)
         pages = std::min(pages, 1);
     for (; pages > 0; --pages) {
         const QString address = SearchPageReader::NextPageLink(*m_browser.Document());

@@ -38,12 +38,10 @@ public:
         PageRead = 5,
         ChartPageLoading = 6,
     };
-    static constexpr int kLyricsType = 3;
-
     struct Request {
         QString startUrl;
         QString keyword;
-        int fileType = 0;
+        FileType fileType = FileType::Mp3;
         int pagesPerSearch = 1;
     };
 
@@ -85,7 +83,7 @@ private:
     void SubmitSearch();
     void ReadFirstPage();
     // Reads the loaded page into the list (or its lyrics); any thread.
-    void ExtractResults(int fileType, quint64 generation);
+    void ExtractResults(FileType fileType, quint64 generation);
     void ExtractLyrics(quint64 generation);
     void Cancel();
     // Only for workers that are done or cancelled: neither waits for this thread.

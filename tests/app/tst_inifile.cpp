@@ -75,7 +75,7 @@ void TestIniFile::emptyFileGetsTheKnownOrder() {
     AppSettings settings;
     settings.strSaveDir = "/music/";
     settings.strProxyHost = "proxy";
-    QVERIFY(SettingsFile(path(), *m_secrets).Save(settings));
+    QVERIFY(SettingsFile(path(), *m_secrets).save(settings));
     QCOMPARE(readLines(),
              QStringList({"[Mp3Setup]",   "ShowSave=0",    "AutoRun=0",    "CreateCut=1",
                           "SearchPage=2", "DownloadJob=6", "SearchFile=0", "SaveDir=/music/",
@@ -199,7 +199,7 @@ void TestIniFile::saveDirAlwaysEndsWithSeparator() {
     QFETCH(QString, loaded);
     writeLines({"[Mp3Setup]", "SaveDir=" + stored, "SearchPage=x7", "DownloadJob= 3 jobs"});
     AppSettings settings;
-    QVERIFY(SettingsFile(path(), *m_secrets).Load(settings));
+    QVERIFY(SettingsFile(path(), *m_secrets).load(settings));
     QCOMPARE(settings.strSaveDir, loaded);
     QCOMPARE(settings.nSearchPages, 0);
     QCOMPARE(settings.nMaxJobs, 3);
@@ -210,21 +210,21 @@ void TestIniFile::engineAddressesAreReadNeverWritten() {
     writeLines({"[Engine]", "SearchUrl=http://127.0.0.1:9/m?tn=baidump3title"});
     SettingsFile file(path(), *m_secrets);
     AppSettings settings;
-    QVERIFY(file.Load(settings));
+    QVERIFY(file.load(settings));
     QCOMPARE(settings.strSearchUrl, QString("http://127.0.0.1:9/m?tn=baidump3title"));
     QCOMPARE(settings.strChartSite, AppSettings().strChartSite);
     settings.UseEngine("http://127.0.0.1:7/");
     QCOMPARE(settings.strSearchUrl, QString("http://127.0.0.1:7/m?tn=baidump3title"));
     QCOMPARE(settings.strChartSite, QString("http://127.0.0.1:7"));
     QCOMPARE(settings.strNoticeUrl, QString("http://127.0.0.1:7/melodex/mp3file.zip"));
-    QVERIFY(file.Save(settings));
+    QVERIFY(file.save(settings));
     QCOMPARE(readLines().mid(0, 2),
              QStringList({"[Engine]", "SearchUrl=http://127.0.0.1:9/m?tn=baidump3title"}));
 }
 
 void TestIniFile::missingFileKeepsDefaultsAndIsCreated() {
     AppSettings settings;
-    QVERIFY(SettingsFile(path(), *m_secrets).Load(settings));
+    QVERIFY(SettingsFile(path(), *m_secrets).load(settings));
     QVERIFY(QFile::exists(path()));
     QCOMPARE(settings.nSearchPages, 2);
     QCOMPARE(settings.nMaxJobs, 6);
@@ -238,8 +238,8 @@ void TestIniFile::unreadableFileChangesNothing() {
     AppSettings settings;
     settings.nMaxJobs = 9;
     SettingsFile file(directory, *m_secrets);
-    QVERIFY(!file.Load(settings));
-    QVERIFY(!file.Save(settings));
+    QVERIFY(!file.load(settings));
+    QVERIFY(!file.save(settings));
     QCOMPARE(settings.nMaxJobs, 9);
     CIniFile ini;
     QVERIFY(!ini.Open(directory));
@@ -252,21 +252,21 @@ void TestIniFile::historyRoundTripsInGb18030() {
     SettingsFile file(path(), *m_secrets);
     AppSettings settings;
     settings.history = {"中文歌", "abc", "\u0100"};
-    QVERIFY(file.Save(settings));
+    QVERIFY(file.save(settings));
     QFile raw(path());
     QVERIFY(raw.open(QIODevice::ReadOnly));
     QVERIFY(raw.readAll().contains("Item0=\xd6\xd0\xce\xc4\xb8\xe8\r\n"));
     AppSettings loaded;
-    QVERIFY(file.Load(loaded));
+    QVERIFY(file.load(loaded));
     QCOMPARE(loaded.history, settings.history);
     // A shorter history blanks the older entries.
     settings.history = {"new"};
-    QVERIFY(file.Save(settings));
-    QVERIFY(file.Load(loaded));
+    QVERIFY(file.save(settings));
+    QVERIFY(file.load(loaded));
     QCOMPARE(loaded.history, QStringList{"new"});
     settings.history.clear();
-    QVERIFY(file.Save(settings));
-    QVERIFY(file.Load(loaded));
+    QVERIFY(file.save(settings));
+    QVERIFY(file.load(loaded));
     QVERIFY(loaded.history.isEmpty());
     QCOMPARE(readLines().first(), QString("[Mp3Setup]"));
     QCOMPARE(readLines().filter("Item").size(), 3);
@@ -301,14 +301,14 @@ void TestIniFile::valuesSurviveByteForByte() {
     writeLines(lines);
     SettingsFile file(path(), *m_secrets);
     AppSettings settings;
-    QVERIFY(file.Load(settings));
+    QVERIFY(file.load(settings));
     QCOMPARE(settings.strSaveDir, value);
     QCOMPARE(settings.nFile1, 7);
     QCOMPARE(settings.nFile2, 8);
     QCOMPARE(settings.history, QStringList({"[MV] song", "a // b", "c=d"}));
 
-    settings.nFileType = 2;
-    QVERIFY(file.Save(settings));
+    settings.nFileType = FileType::Wma;
+    QVERIFY(file.save(settings));
     QStringList expected = lines;
     expected[lines.indexOf("SearchFile=0")] = "SearchFile=2";
     QCOMPARE(readLines(), expected);
@@ -318,25 +318,25 @@ void TestIniFile::passwordMovesOutOfTheFile() {
     writeLines({"[Proxy]", "Password=hunter2", "User=me"});
     AppSettings settings;
     SettingsFile file(path(), *m_secrets);
-    QVERIFY(file.Load(settings));
+    QVERIFY(file.load(settings));
     QCOMPARE(settings.strProxyPassword, QString("hunter2"));
     // The move saves the whole record, the one way the file is written.
     QCOMPARE(readLines().mid(0, 3), QStringList({"[Proxy]", "Password=", "User=me"}));
     QCOMPARE(m_secrets->read("ProxyPassword"), QString("hunter2"));
 
     settings.strProxyPassword = "s3cret";
-    QVERIFY(file.Save(settings));
+    QVERIFY(file.save(settings));
     QVERIFY(!readLines().join('\n').contains("s3cret"));
     AppSettings reloaded;
-    file.Load(reloaded);
+    file.load(reloaded);
     QCOMPARE(reloaded.strProxyPassword, QString("s3cret"));
 
     // Saving again with the same password leaves the secret store alone.
     QVERIFY(QFile::remove(m_dir->filePath("secrets.reg")));
-    QVERIFY(file.Save(settings));
+    QVERIFY(file.save(settings));
     QVERIFY(!QFile::exists(m_dir->filePath("secrets.reg")));
     settings.strProxyPassword.clear();
-    QVERIFY(file.Save(settings));
+    QVERIFY(file.save(settings));
     QVERIFY(!m_secrets->read("ProxyPassword"));
 }
 
@@ -348,7 +348,7 @@ void TestIniFile::refusedPasswordStaysOutOfTheFile() {
     writeLines({"[Proxy]", "Password=", "User=me"});
     AppSettings settings;
     settings.strProxyPassword = "hunter2";
-    QVERIFY(!SettingsFile(path(), refusing).Save(settings));
+    QVERIFY(!SettingsFile(path(), refusing).save(settings));
     QVERIFY(!readLines().join('\n').contains("hunter2"));
 }
 
@@ -361,8 +361,8 @@ void TestIniFile::secretsRunNoneOfTheCallersEvents() {
     QTimer::singleShot(0, [&] { ranInside = true; });
     AppSettings settings;
     settings.strProxyPassword = "hunter2";
-    QVERIFY(file.Save(settings));
-    QVERIFY(file.Load(settings));
+    QVERIFY(file.save(settings));
+    QVERIFY(file.load(settings));
     QVERIFY(!ranInside);
     QCOMPARE(settings.strProxyPassword, QString("hunter2"));
     QVERIFY(!readLines().join('\n').contains("hunter2"));

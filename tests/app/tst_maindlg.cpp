@@ -73,7 +73,7 @@ private:
         return m_dlg->findChild<T*>(QString::number(id));
     }
     void typeKeyword(const QString& text);
-    void switchTab(int index);
+    void switchTab(CMainDlg::Tab page);
     void restart();
     QStringList keywordItems() const;
 
@@ -114,9 +114,9 @@ QStringList TestMainDlg::keywordItems() const {
 
 void TestMainDlg::fileTypeClickSurvivesRestart() {
     QTest::mouseClick(control<QRadioButton>(IDC_TYPE_WMA), Qt::LeftButton);
-    QCOMPARE(m_dlg->FileType(), 2);
+    QCOMPARE(m_dlg->SearchFileType(), FileType::Wma);
     restart();
-    QCOMPARE(m_dlg->FileType(), 2);
+    QCOMPARE(m_dlg->SearchFileType(), FileType::Wma);
     QVERIFY(control<QRadioButton>(IDC_TYPE_WMA)->isChecked());
 }
 
@@ -178,22 +178,23 @@ void TestMainDlg::ringBackToneSearchOpensThePartner() {
 }
 
 void TestMainDlg::searchRouting_data() {
-    QTest::addColumn<int>("tab");
+    QTest::addColumn<CMainDlg::Tab>("tab");
     QTest::addColumn<int>("typeRadio");
     QTest::addColumn<QString>("keyword");
     QTest::addColumn<QString>("status");
-    QTest::newRow("online") << 0 << int(IDC_TYPE_MP3) << "晴天"
+    QTest::newRow("online") << CMainDlg::Tab::Search << int(IDC_TYPE_MP3) << "晴天"
                             << "稍候，正在搜索......";
-    QTest::newRow("spaces still search") << 0 << int(IDC_TYPE_ALL) << "\u3000"
+    QTest::newRow("spaces still search") << CMainDlg::Tab::Search << int(IDC_TYPE_ALL) << "\u3000"
                                          << "稍候，正在搜索......";
-    QTest::newRow("empty does nothing") << 0 << int(IDC_TYPE_MP3) << ""
+    QTest::newRow("empty does nothing") << CMainDlg::Tab::Search << int(IDC_TYPE_MP3) << ""
                                         << "";
-    QTest::newRow("library tab whatever the type") << 1 << int(IDC_TYPE_RING) << "晴天"
-                                                   << "";
+    QTest::newRow("library tab whatever the type")
+        << CMainDlg::Tab::Library << int(IDC_TYPE_RING) << "晴天"
+        << "";
 }
 
 void TestMainDlg::searchRouting() {
-    QFETCH(int, tab);
+    QFETCH(CMainDlg::Tab, tab);
     QFETCH(int, typeRadio);
     QFETCH(QString, keyword);
     QFETCH(QString, status);
@@ -221,10 +222,10 @@ void TestMainDlg::typeKeyword(const QString& text) {
     QApplication::sendEvent(edit, &event);
 }
 
-void TestMainDlg::switchTab(int index) {
+void TestMainDlg::switchTab(CMainDlg::Tab page) {
     auto* tab = control<CCoolTabCtrl>(IDC_TAB);
-    QTest::mouseClick(tab, Qt::LeftButton, {}, tab->Page(index).rcTab.center());
-    QCOMPARE(m_dlg->ActiveTab(), index);
+    QTest::mouseClick(tab, Qt::LeftButton, {}, tab->Page(int(page)).rcTab.center());
+    QCOMPARE(m_dlg->ActiveTab(), page);
 }
 
 void TestMainDlg::everyControlHasItsIdAndText() {
@@ -307,9 +308,9 @@ void TestMainDlg::tabsShowTheirControls() {
                  searchTab ? QString("搜索文件类型") : QString("本地搜索"));
     };
     check(true);
-    switchTab(1);
+    switchTab(CMainDlg::Tab::Library);
     check(false);
-    switchTab(0);
+    switchTab(CMainDlg::Tab::Search);
     check(true);
 }
 
@@ -486,11 +487,11 @@ void TestMainDlg::webViewToggle() {
 
 void TestMainDlg::webViewHiddenOnLibraryTab() {
     QTest::mouseClick(control<QPushButton>(IDC_WEB_VIEW), Qt::LeftButton);
-    switchTab(1);
+    switchTab(CMainDlg::Tab::Library);
     QVERIFY(!m_dlg->WebBrowser()->isVisible());
     QVERIFY(control(IDC_LIBRARY_LIST)->isVisible());
     QVERIFY(m_dlg->IsWebView());
-    switchTab(0);
+    switchTab(CMainDlg::Tab::Search);
     QVERIFY(m_dlg->WebBrowser()->isVisible());
     QVERIFY(!control(IDC_RESULT_LIST)->isVisible());
 }

@@ -152,7 +152,7 @@ void TestSettingsDlg::proxyOkSavesAtOnce() {
     QCOMPARE(settings.nProxyPort, 1080);
     QCOMPARE(settings.strProxyUser, QString("me"));
     QCOMPARE(settings.strProxyPassword, QString("pw"));
-    QCOMPARE(settings.nProxyType, int(AppSettings::Socks5));
+    QCOMPARE(settings.nProxyType, ProxyType::Socks5);
 }
 
 void TestSettingsDlg::saveDialogRebuildsTheName() {

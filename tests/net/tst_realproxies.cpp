@@ -213,16 +213,16 @@ void TestRealProxies::tinyproxyDemandsLogin() {
 }
 
 void TestRealProxies::searchBrowserUsesTheProxy_data() {
-    QTest::addColumn<int>("type");
-    QTest::newRow("SOCKS5 with login") << int(MiniBrowser::Proxy::Socks5);
-    QTest::newRow("HTTP with login") << int(MiniBrowser::Proxy::Http);
+    QTest::addColumn<ProxyType>("type");
+    QTest::newRow("SOCKS5 with login") << ProxyType::Socks5;
+    QTest::newRow("HTTP with login") << ProxyType::Http11;
 }
 
 void TestRealProxies::searchBrowserUsesTheProxy() {
-    QFETCH(int, type);
+    QFETCH(ProxyType, type);
     ProxyServer proxy;
     const bool started =
-        type == MiniBrowser::Proxy::Http
+        type == ProxyType::Http11
             ? proxy.Start("tinyproxy",
                           {"-d", "-c",
                            proxy.WriteFile("tinyproxy.conf", TinyproxyConfig(proxy.Port(), true))})

@@ -109,17 +109,18 @@ void TestSearchPageReader::nextPageLinkIsTheLastOne() {
 
 void TestSearchPageReader::fillFormAndCheckRadio_data() {
     QTest::addColumn<QString>("inputName");
-    QTest::addColumn<int>("fileType");
+    QTest::addColumn<FileType>("fileType");
     QTest::addColumn<QString>("checkedId");
-    QTest::newRow("word, mp3") << "word" << 0 << "mp3";
-    QTest::newRow("keykey, lyrics") << "keykey" << 3 << "aw";
-    QTest::newRow("p, all music") << "p" << 4 << "AM";
-    QTest::newRow("type out of range") << "word" << 5 << "mp3";
+    QTest::newRow("word, mp3") << "word" << FileType::Mp3 << "mp3";
+    QTest::newRow("keykey, lyrics") << "keykey" << FileType::Lyrics << "aw";
+    QTest::newRow("p, all music") << "p" << FileType::AllMusic << "AM";
+    QTest::newRow("ring tones, no radio of the engine's") << "word" << FileType::RingTone << "mp3";
+    QTest::newRow("a number no radio stands for") << "word" << FileTypes::FromStored(9) << "mp3";
 }
 
 void TestSearchPageReader::fillFormAndCheckRadio() {
     QFETCH(QString, inputName);
-    QFETCH(int, fileType);
+    QFETCH(FileType, fileType);
     QFETCH(QString, checkedId);
     const auto page =
         Page("<form><input type=hidden name=word><input name=" + inputName +

@@ -101,7 +101,7 @@ void TestSearchSession::pagesPerSearchThenMore() {
     QSignalSpy more(m_session.get(), &SearchSession::moreEnabled);
     QSignalSpy submitted(m_session.get(), &SearchSession::formSubmitted);
     QSignalSpy status(m_session.get(), &SearchSession::statusChanged);
-    m_session->Start({StartUrl(), "练习曲", 0, 3});
+    m_session->Start({StartUrl(), "练习曲", FileType::Mp3, 3});
     RunToEnd();
     QCOMPARE(m_results->rowCount(), 3 * DemoSite::kRowsPerPage);
     QCOMPARE(submitted.count(), 1);
@@ -121,7 +121,7 @@ void TestSearchSession::pagesPerSearchThenMore() {
 }
 
 void TestSearchSession::mirrorsAreRowsOfTheirOwn() {
-    m_session->Start({StartUrl(), "月光小夜曲", 0, 1});
+    m_session->Start({StartUrl(), "月光小夜曲", FileType::Mp3, 1});
     RunToEnd();
     // Three mirrors of the song and its live version.
     QCOMPARE(m_results->rowCount(), 4);
@@ -137,7 +137,7 @@ void TestSearchSession::mirrorsAreRowsOfTheirOwn() {
 }
 
 void TestSearchSession::rowWithoutAuditionEndsThePage() {
-    m_session->Start({StartUrl(), "无名氏", 4, 1});
+    m_session->Start({StartUrl(), "无名氏", FileType::AllMusic, 1});
     RunToEnd();
     QCOMPARE(m_results->rowCount(), 1);
     QCOMPARE(m_results->Text(0, ResultListModel::TitleColumn), QString("无名的歌"));
@@ -146,8 +146,8 @@ void TestSearchSession::rowWithoutAuditionEndsThePage() {
 void TestSearchSession::noNetwork() {
     m_results->AppendResult({"old", "", "", "", "", "", 1});
     QSignalSpy noConnection(m_session.get(), &SearchSession::noConnection);
-    m_session->Start(
-        {QString("http://127.0.0.1:%1/m?tn=baidump3title").arg(UnusedLoopbackPort()), "x", 0, 2});
+    m_session->Start({QString("http://127.0.0.1:%1/m?tn=baidump3title").arg(UnusedLoopbackPort()),
+                      "x", FileType::Mp3, 2});
     RunToEnd();
     QCOMPARE(noConnection.count(), 1);
     QCOMPARE(m_results->rowCount(), 0);
@@ -156,7 +156,7 @@ void TestSearchSession::noNetwork() {
 void TestSearchSession::lyricsReadOnePagePerClick() {
     QSignalSpy lyrics(m_session.get(), &SearchSession::lyricsFound);
     QSignalSpy more(m_session.get(), &SearchSession::moreEnabled);
-    m_session->Start({StartUrl(), "", SearchSession::kLyricsType, 1});
+    m_session->Start({StartUrl(), "", FileType::Lyrics, 1});
     RunToEnd();
     QCOMPARE(lyrics.count(), 1);
     QVERIFY(lyrics.last().first().toString().startsWith(
@@ -174,9 +174,9 @@ void TestSearchSession::lyricsReadOnePagePerClick() {
 }
 
 void TestSearchSession::newSearchCancelsTheRunningOne() {
-    m_session->Start({StartUrl(), "练习曲", 0, 10});
+    m_session->Start({StartUrl(), "练习曲", FileType::Mp3, 10});
     QTRY_VERIFY_WITH_TIMEOUT(m_results->rowCount() >= DemoSite::kRowsPerPage, 20000);
-    m_session->Start({StartUrl(), "春天", 0, 2});
+    m_session->Start({StartUrl(), "春天", FileType::Mp3, 2});
     RunToEnd();
     QTest::qWait(100);
     QCOMPARE(m_results->rowCount(), 2);
@@ -187,7 +187,7 @@ void TestSearchSession::moreRightAfterStartIsIgnored() {
     // A "more" queued behind Enter arrives before the search's worker took its first step.
     Watchdog watchdog(std::chrono::seconds(60));
     QSignalSpy submitted(m_session.get(), &SearchSession::formSubmitted);
-    m_session->Start({StartUrl(), "练习曲", 0, 1});
+    m_session->Start({StartUrl(), "练习曲", FileType::Mp3, 1});
     m_session->More();
     RunToEnd();
     QCOMPARE(m_results->rowCount(), DemoSite::kRowsPerPage);
@@ -199,10 +199,11 @@ void TestSearchSession::repeatedStartsEndWithTheLastRequest() {
     QSignalSpy submitted(m_session.get(), &SearchSession::formSubmitted);
     const char* keywords[] = {"练习曲", "月光小夜曲", "无名氏"};
     for (int i = 0; i < 24; ++i) {
-        m_session->Start({StartUrl(), keywords[i % 3], i % 2 == 0 ? 0 : 4, 3});
+        m_session->Start(
+            {StartUrl(), keywords[i % 3], i % 2 == 0 ? FileType::Mp3 : FileType::AllMusic, 3});
         QTest::qWait(i % 6 * 15);
     }
-    m_session->Start({StartUrl(), "春天", 0, 2});
+    m_session->Start({StartUrl(), "春天", FileType::Mp3, 2});
     RunToEnd();
     QTest::qWait(100);
     QCOMPARE(m_results->rowCount(), 2);

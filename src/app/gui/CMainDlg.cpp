@@ -33,6 +33,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <iterator>
+
 using namespace Res;
 
 const QString CMainDlg::kRingUrl = QStringLiteral("https://ring.melodex.example.org/");
@@ -53,15 +55,16 @@ struct FileTypeRadio {
     int id;
     const char* text;
     QRect rect;
+    FileType type;
 };
-// In the order of the file types 0..5.
+// The group's ids are the radios' places here.
 constexpr FileTypeRadio kFileTypeRadios[] = {
-    {IDC_TYPE_MP3, "mp3", QRect(88, 58, 50, 18)},
-    {IDC_TYPE_RM, "rm", QRect(140, 58, 44, 18)},
-    {IDC_TYPE_WMA, "wma", QRect(186, 58, 52, 18)},
-    {IDC_TYPE_LYRICS, "歌词", QRect(240, 58, 56, 18)},
-    {IDC_TYPE_ALL, "全部音乐", QRect(298, 58, 84, 18)},
-    {IDC_TYPE_RING, "彩铃", QRect(384, 58, 56, 18)},
+    {IDC_TYPE_MP3, "mp3", QRect(88, 58, 50, 18), FileType::Mp3},
+    {IDC_TYPE_RM, "rm", QRect(140, 58, 44, 18), FileType::Rm},
+    {IDC_TYPE_WMA, "wma", QRect(186, 58, 52, 18), FileType::Wma},
+    {IDC_TYPE_LYRICS, "歌词", QRect(240, 58, 56, 18), FileType::Lyrics},
+    {IDC_TYPE_ALL, "全部音乐", QRect(298, 58, 84, 18), FileType::AllMusic},
+    {IDC_TYPE_RING, "彩铃", QRect(384, 58, 56, 18), FileType::RingTone},
 };
 
 const QColor kBackground(207, 228, 253);
@@ -118,8 +121,8 @@ template <class T> T* CMainDlg::Control(int id) const {
     return findChild<T*>(QString::number(id));
 }
 
-int CMainDlg::ActiveTab() const {
-    return m_tab->GetActivePage();
+CMainDlg::Tab CMainDlg::ActiveTab() const {
+    return static_cast<Tab>(m_tab->GetActivePage());
 }
 
 void CMainDlg::CreateRunTimeChildren(const Options& options) {
@@ -260,12 +263,12 @@ void CMainDlg::CreateTemplateControls() {
 
 void CMainDlg::CreateFileTypeRadios() {
     m_fileTypes = new QButtonGroup(this);
-    int type = 0;
+    int place = 0;
     for (const FileTypeRadio& radio : kFileTypeRadios) {
         auto* button = new QRadioButton(QString::fromUtf8(radio.text), this);
         button->setObjectName(QString::number(radio.id));
         button->setGeometry(radio.rect);
-        m_fileTypes->addButton(button, type++);
+        m_fileTypes->addButton(button, place++);
     }
     connect(m_fileTypes, &QButtonGroup::idClicked, this, &CMainDlg::OnFileTypeChanged);
 }
@@ -292,8 +295,9 @@ void CMainDlg::InitDialog() {
     m_timer.start(kMainTimerPeriodMs, this);
     FillKeywordHistory();
     // A type the file made up checks no radio.
-    if (QAbstractButton* radio = m_fileTypes->button(m_settings.nFileType))
-        radio->setChecked(true);
+    for (int place = 0; place < int(std::size(kFileTypeRadios)); ++place)
+        if (kFileTypeRadios[place].type == m_settings.nFileType)
+            m_fileTypes->button(place)->setChecked(true);
     m_splitters.reset(rect());
     LayoutControls();
 }
@@ -344,7 +348,7 @@ void CMainDlg::LayoutControls() {
     for (const auto& [id, geometry] : buttons)
         Place(Control<QWidget>(id), geometry);
 
-    const bool searchTab = ActiveTab() == 0;
+    const bool searchTab = ActiveTab() == Tab::Search;
     m_typeLabel->setText(searchTab ? QStringLiteral("搜索文件类型")
                                    : LoadResString(IDS_LOCAL_SEARCH));
     for (QAbstractButton* radio : m_fileTypes->buttons())
@@ -465,17 +469,18 @@ void CMainDlg::OnTabChanged() {
 }
 
 void CMainDlg::OnFileTypeChanged() {
-    m_settings.nFileType = m_fileTypes->checkedId();
+    const FileTypeRadio& radio = kFileTypeRadios[m_fileTypes->checkedId()];
+    m_settings.nFileType = radio.type;
     SaveSettings();
-    emit commandRouted(kFileTypeRadios[m_settings.nFileType].id);
+    emit commandRouted(radio.id);
 }
 
 bool CMainDlg::LoadSettings() {
-    return m_settingsFile.Load(m_settings);
+    return m_settingsFile.load(m_settings);
 }
 
 bool CMainDlg::SaveSettings() {
-    return m_settingsFile.Save(m_settings);
+    return m_settingsFile.save(m_settings);
 }
 
 void CMainDlg::OnSettings() {
@@ -531,9 +536,9 @@ void CMainDlg::StartSearch() {
     const QString keyword = m_keywordBox->currentText();
     if (keyword.isEmpty())
         return;
-    if (ActiveTab() == 1)
-        return; // the local search comes with the library
-    if (m_settings.nFileType == 5) {
+    if (ActiveTab() == Tab::Library)
+        return; // the library tab's keyword is for the local library search
+    if (m_settings.nFileType == FileType::RingTone) {
         // The partner takes the keyword as typed, in its own query.
         QString address = m_strRingSearchUrl;
         m_wndWebBrowser->Navigate(QUrl(address.replace(kKeywordToken, keyword)));
@@ -542,9 +547,7 @@ void CMainDlg::StartSearch() {
     }
     m_statusLine->setText(QStringLiteral("稍候，正在搜索......"));
     LeaveWebView();
-    m_wndSearchBrowser.SetProxy({m_settings.nProxyType, m_settings.strProxyHost,
-                                 m_settings.nProxyPort, m_settings.strProxyUser,
-                                 m_settings.strProxyPassword});
+    m_wndSearchBrowser.SetProxy(m_settings.SearchProxy());
     m_search->Start(
         {m_settings.strSearchUrl, keyword, m_settings.nFileType, m_settings.nSearchPages});
 }

@@ -75,10 +75,12 @@ public:
     // Timer 1, every 200 ms.
     void OnTimer();
 
-    int ActiveTab() const;
+    // The tab control's pages, in their order.
+    enum class Tab { Search = 0, Library = 1 };
+    Tab ActiveTab() const;
     bool IsWebView() const { return m_bWebView; }
     int WebPage() const { return m_nWebPage; }
-    int FileType() const { return m_settings.nFileType; }
+    FileType SearchFileType() const { return m_settings.nFileType; }
     const MainSplitters& Splitters() const { return m_splitters; }
     CTrayIcon& TrayIcon() { return m_trayIcon; }
     WebView* WebBrowser() const { return m_wndWebBrowser; }

@@ -20,11 +20,11 @@ int CMelodexApp::RunSearch(int argc, char** argv, const CommandLine& commandLine
     QCoreApplication app(argc, argv);
     SecretStore secrets;
     AppSettings settings;
-    SettingsFile(locations.dataFile("DataSet.ini"), secrets).Load(settings);
+    SettingsFile(locations.dataFile("DataSet.ini"), secrets).load(settings);
     if (!commandLine.engine.isEmpty())
         settings.UseEngine(commandLine.engine);
     CommandLineSearch search(settings, stdout, stderr);
-    return search.Run({commandLine.search, commandLine.searchType, commandLine.searchPages});
+    return search.run({commandLine.search, commandLine.searchType, commandLine.searchPages});
 }
 
 int CMelodexApp::Run(int argc, char** argv) {

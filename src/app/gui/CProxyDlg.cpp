@@ -12,16 +12,20 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 namespace {
 constexpr int kHost = 1051, kPort = 1052, kUser = 1053, kPassword = 1013;
 constexpr int kMaxPort = 65535;
 struct TypeRadio {
     int id;
     const char* text;
+    ProxyType type;
 };
-// In the order of the proxy types 0..4.
 constexpr TypeRadio kTypeRadios[] = {
-    {1046, "不使用"}, {1047, "SOCKS4"}, {1048, "SOCKS4A"}, {1049, "SOCKS5"}, {1050, "HTTP11"},
+    {1046, "不使用", ProxyType::None},     {1047, "SOCKS4", ProxyType::Socks4},
+    {1048, "SOCKS4A", ProxyType::Socks4A}, {1049, "SOCKS5", ProxyType::Socks5},
+    {1050, "HTTP11", ProxyType::Http11},
 };
 } // namespace
 
@@ -39,11 +43,11 @@ CProxyDlg::CProxyDlg(AppSettings& settings, std::function<void()> saveSettings, 
     auto* typeBox = new QGroupBox(QStringLiteral("代理服务器类型"), this);
     auto* typeLayout = new QVBoxLayout(typeBox);
     m_types = new QButtonGroup(this);
-    int type = 0;
+    int place = 0;
     for (const TypeRadio& radio : kTypeRadios) {
         auto* button = new QRadioButton(QString::fromUtf8(radio.text), typeBox);
         button->setObjectName(QString::number(radio.id));
-        m_types->addButton(button, type++);
+        m_types->addButton(button, place++);
         typeLayout->addWidget(button);
     }
 
@@ -64,8 +68,10 @@ CProxyDlg::CProxyDlg(AppSettings& settings, std::function<void()> saveSettings, 
     m_port->setText(QString::number(settings.nProxyPort));
     m_user->setText(settings.strProxyUser);
     m_password->setText(settings.strProxyPassword);
-    if (QAbstractButton* checked = m_types->button(settings.nProxyType))
-        checked->setChecked(true);
+    // The group's ids are the radios' places in kTypeRadios.
+    for (int i = 0; i < int(std::size(kTypeRadios)); ++i)
+        if (kTypeRadios[i].type == settings.nProxyType)
+            m_types->button(i)->setChecked(true);
 }
 
 QLineEdit* CProxyDlg::AddEdit(int id) {
@@ -84,7 +90,7 @@ void CProxyDlg::accept() {
     m_settings.strProxyPassword = m_password->text();
     // No radio checked keeps the type the file had.
     if (m_types->checkedId() >= 0)
-        m_settings.nProxyType = m_types->checkedId();
+        m_settings.nProxyType = kTypeRadios[m_types->checkedId()].type;
     m_saveSettings();
     QDialog::accept();
 }
