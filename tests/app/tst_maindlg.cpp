@@ -61,6 +61,8 @@ private slots:
     void searchFillsTheResultList();
     void copyAndExportSelectedResults();
     void noConnectionIsReported();
+    void dialogsOpenWithoutANestedLoop_data();
+    void dialogsOpenWithoutANestedLoop();
     void lyricsAreSavedAndOpened();
     void columnWidthsFitTheNarrowerList();
     void trayClickFlipsTheWindow_data();
@@ -558,6 +560,23 @@ void TestMainDlg::noConnectionIsReported() {
     QCOMPARE(m_dlg->ResultList()->Model().rowCount(), 0);
     QCOMPARE(control<QLineEdit>(IDC_STATUS)->text(), QString());
     QVERIFY(m_engine.Start(port));
+}
+
+void TestMainDlg::dialogsOpenWithoutANestedLoop_data() {
+    QTest::addColumn<int>("button");
+    QTest::newRow("settings") << int(IDC_SETTINGS);
+    QTest::newRow("about") << int(IDC_ABOUT);
+}
+
+// A nested loop would run timer 1 and the search inside the click; the
+// click returns with the dialog open instead.
+void TestMainDlg::dialogsOpenWithoutANestedLoop() {
+    QFETCH(int, button);
+    QTest::mouseClick(control<QPushButton>(button), Qt::LeftButton);
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    dialog->reject();
 }
 
 // Receives what the window hands to the desktop to open.

@@ -135,17 +135,16 @@ void TestSettingsDlg::proxyOkSavesAtOnce() {
     QList<AppSettings> saved;
     CSettingsDlg dialog(
         settings, [&] { saved << settings; }, nullptr);
-    QTimer::singleShot(0, [&] {
-        auto* proxy = qobject_cast<CProxyDlg*>(QApplication::activeModalWidget());
-        QVERIFY(proxy);
-        control<QLineEdit>(proxy, 1051)->setText("127.0.0.1");
-        control<QLineEdit>(proxy, 1052)->setText("1080");
-        control<QLineEdit>(proxy, 1053)->setText("me");
-        control<QLineEdit>(proxy, 1013)->setText("pw");
-        control<QRadioButton>(proxy, 1049)->setChecked(true);
-        proxy->accept();
-    });
     QTest::mouseClick(control<QPushButton>(&dialog, 1054), Qt::LeftButton);
+    auto* proxy = dialog.findChild<CProxyDlg*>();
+    QVERIFY(proxy);
+    QVERIFY(proxy->isVisible());
+    control<QLineEdit>(proxy, 1051)->setText("127.0.0.1");
+    control<QLineEdit>(proxy, 1052)->setText("1080");
+    control<QLineEdit>(proxy, 1053)->setText("me");
+    control<QLineEdit>(proxy, 1013)->setText("pw");
+    control<QRadioButton>(proxy, 1049)->setChecked(true);
+    proxy->accept();
     dialog.reject();
     QCOMPARE(saved.size(), 1);
     QCOMPARE(settings.strProxyHost, QString("127.0.0.1"));

@@ -411,7 +411,16 @@ void CMainDlg::ConnectSearch() {
 }
 
 void CMainDlg::OnNoConnection() {
-    QMessageBox::warning(this, LoadResString(IDS_PRODUCT_NAME), LoadResString(IDS_NO_CONNECTION));
+    auto* box = new QMessageBox(QMessageBox::Warning, LoadResString(IDS_PRODUCT_NAME),
+                                LoadResString(IDS_NO_CONNECTION), QMessageBox::Ok, this);
+    OpenWithoutNesting(box);
+}
+
+void CMainDlg::OpenWithoutNesting(QDialog* dialog) {
+    // Modal, but the window's event loop (timer 1, the search) runs on
+    // without a loop nested inside it.
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
 }
 
 void CMainDlg::OnLyrics(const QString& lyrics) {
@@ -484,10 +493,10 @@ bool CMainDlg::SaveSettings() {
 }
 
 void CMainDlg::OnSettings() {
-    CSettingsDlg dialog(
+    auto* dialog = new CSettingsDlg(
         m_settings, [this] { SaveSettings(); }, this);
-    if (dialog.exec() == QDialog::Accepted)
-        SaveSettings();
+    connect(dialog, &QDialog::accepted, this, [this] { SaveSettings(); });
+    OpenWithoutNesting(dialog);
 }
 
 void CMainDlg::FillKeywordHistory() {
@@ -558,8 +567,7 @@ void CMainDlg::OnHelp() {
 }
 
 void CMainDlg::OnAbout() {
-    CAboutDlg about(this);
-    about.exec();
+    OpenWithoutNesting(new CAboutDlg(this));
 }
 
 void CMainDlg::OnWebViewToggle() {

@@ -134,6 +134,7 @@ private:
     void OnSelectAllResults();
     void OnExportResults();
     void OnNoConnection();
+    void OpenWithoutNesting(QDialog* dialog);
     void OnLyrics(const QString& lyrics);
     void ConnectSearch();
     void EnterWebView(int page);

@@ -86,8 +86,10 @@ QCheckBox* CSettingsDlg::AddCheck(int id, const QString& text) {
 }
 
 void CSettingsDlg::OpenProxyDialog() {
-    CProxyDlg proxy(m_settings, m_saveSettings, this);
-    proxy.exec();
+    // Modal but not nested: the caller's event loop keeps running.
+    auto* proxy = new CProxyDlg(m_settings, m_saveSettings, this);
+    proxy->setAttribute(Qt::WA_DeleteOnClose);
+    proxy->open();
 }
 
 void CSettingsDlg::accept() {
