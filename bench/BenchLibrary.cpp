@@ -8,6 +8,7 @@
 #include "LibraryListModel.h"
 #include "LibrarySql.h"
 #include "LocalSearch.h"
+#include "TagReader.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -33,6 +34,16 @@ double PlainTagLibRead(const QStringList& paths) {
     }
     const double elapsed = double(timer.nsecsElapsed()) / 1e9;
     return seconds > 0 ? paths.size() / elapsed : 0;
+}
+
+double TagReaderRead(const QStringList& paths) {
+    QElapsedTimer timer;
+    timer.start();
+    int read = 0;
+    for (const QString& path : paths)
+        read += TagReader::ReadMediaInfo(path) ? 1 : 0;
+    const double elapsed = double(timer.nsecsElapsed()) / 1e9;
+    return read == paths.size() ? paths.size() / elapsed : 0;
 }
 
 double Import(const QString& database, const QStringList& paths) {
@@ -104,7 +115,9 @@ int main(int argc, char** argv) {
     // Warm the page cache for both readers alike.
     PlainTagLibRead(paths);
     const double plain = PlainTagLibRead(paths);
+    const double tagReader = TagReaderRead(paths);
     const double imported = Import(importDb, paths);
+    std::printf("tag reader alone: %.0f files/s\n", tagReader);
     std::printf("import of %d MP3 files: %.0f files/s; plain TagLib read: %.0f files/s; ratio %.2f "
                 "(goal >= 0.80)\n",
                 files, imported, plain, plain > 0 ? imported / plain : 0.0);
@@ -112,7 +125,7 @@ int main(int argc, char** argv) {
     FillLibrary(searchDb, rows);
     LibraryListModel list;
     list.SetDatabasePath(searchDb);
-    const double few = Milliseconds([&] { LocalSearch::SearchLibrary(list, "Song 4242"); }, 10);
+    const double few = Milliseconds([&] { LocalSearch::SearchLibrary(list, "曲 4242 "); }, 10);
     const int fewRows = list.rowCount();
     const double many = Milliseconds([&] { LocalSearch::SearchLibrary(list, "歌手9"); }, 10);
     const int manyRows = list.rowCount();

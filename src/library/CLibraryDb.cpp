@@ -20,16 +20,9 @@ constexpr char kUpdateTree[] =
     "UPDATE ItemDir SET nSize=?, chData=? WHERE rowid=(SELECT min(rowid) FROM ItemDir)";
 constexpr char kInsertTree[] = "INSERT INTO ItemDir (nId, nSize, chData) VALUES (0, ?, ?)";
 
-struct StatementFree {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFree>;
+using Statement = std::unique_ptr<sqlite3_stmt, CLibraryDb::StatementFree>;
 
-Statement Prepare(sqlite3* db, const char* sql, const QVariantList& params) {
-    sqlite3_stmt* raw = nullptr;
-    if (!db || sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK)
-        return nullptr;
-    Statement statement(raw);
+bool Bind(sqlite3_stmt* raw, const QVariantList& params) {
     for (int i = 0; i < params.size(); ++i) {
         const QVariant& value = params[i];
         int rc = SQLITE_OK;
@@ -45,9 +38,17 @@ Statement Prepare(sqlite3* db, const char* sql, const QVariantList& params) {
             rc = sqlite3_bind_int64(raw, i + 1, value.toLongLong());
         }
         if (rc != SQLITE_OK)
-            return nullptr;
+            return false;
     }
-    return statement;
+    return true;
+}
+
+Statement Prepare(sqlite3* db, const char* sql, const QVariantList& params) {
+    sqlite3_stmt* raw = nullptr;
+    if (!db || sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK)
+        return nullptr;
+    Statement statement(raw);
+    return Bind(raw, params) ? std::move(statement) : nullptr;
 }
 
 QString Text(sqlite3_stmt* statement, int column) {
@@ -80,6 +81,10 @@ QVariantList Values(const FileInfoRow& row) {
 }
 } // namespace
 
+void CLibraryDb::StatementFree::operator()(sqlite3_stmt* statement) const {
+    sqlite3_finalize(statement);
+}
+
 CLibraryDb::~CLibraryDb() {
     CloseQuery();
 }
@@ -97,8 +102,20 @@ bool CLibraryDb::Open(const QString& dbPath) {
 }
 
 bool CLibraryDb::Execute(const char* sql, const QVariantList& params) {
-    Statement statement = Prepare(m_db, sql, params);
-    return statement && sqlite3_step(statement.get()) == SQLITE_DONE;
+    if (!m_db)
+        return false;
+    Statement& statement = m_writes[sql];
+    if (!statement) {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &raw, nullptr) != SQLITE_OK)
+            return false;
+        statement.reset(raw);
+    }
+    sqlite3_reset(statement.get());
+    sqlite3_clear_bindings(statement.get());
+    const bool done = Bind(statement.get(), params) && sqlite3_step(statement.get()) == SQLITE_DONE;
+    sqlite3_reset(statement.get());
+    return done;
 }
 
 bool CLibraryDb::ReadRows(const char* sql, const QVariantList& params) {
@@ -173,6 +190,7 @@ bool CLibraryDb::RemoveRow() {
 }
 
 void CLibraryDb::CloseQuery() {
+    m_writes.clear();
     m_rows.clear();
     m_current = -1;
     if (m_db)

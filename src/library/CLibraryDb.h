@@ -6,9 +6,12 @@
 #include <QString>
 #include <QVariantList>
 
+#include <map>
+#include <memory>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // Access to the library database FileInfo.fif (SQLite). One object serves one
 // operation: open a statement, walk or change its rows through the row
@@ -49,11 +52,17 @@ public:
     static TreeOutcome LoadTreeText(const QString& dbPath, QByteArray& text);
     static bool SaveTreeText(const QString& dbPath, const QByteArray& text);
 
+    struct StatementFree {
+        void operator()(sqlite3_stmt* statement) const;
+    };
+
 private:
     bool Open(const QString& dbPath);
     bool Execute(const char* sql, const QVariantList& params);
     bool ReadRows(const char* sql, const QVariantList& params);
 
+    // Row writes reuse their prepared statements (an import writes thousands).
+    std::map<const char*, std::unique_ptr<sqlite3_stmt, StatementFree>> m_writes;
     sqlite3* m_db = nullptr;
     std::vector<FileInfoRow> m_rows;
     qsizetype m_current = -1;

@@ -2,6 +2,7 @@
 
 #include "CLibraryDb.h"
 #include "LibraryListModel.h"
+#include "LibrarySql.h"
 #include "LocalPath.h"
 #include "TagReader.h"
 
@@ -68,7 +69,7 @@ void CollectMusicFiles(const QString& folder, QStringList& paths) {
 int ImportFiles(const QString& dbPath, const QStringList& paths, int classId,
                 LibraryListModel* list, const Report& report) {
     CLibraryDb db;
-    if (!db.OpenQuery(dbPath, nullptr)) {
+    if (!db.OpenQuery(dbPath, LibrarySql::kLastRow)) {
         if (report)
             for (const QString& path : paths)
                 report(path, Outcome::NoDatabase);
@@ -90,17 +91,20 @@ int ImportFiles(const QString& dbPath, const QStringList& paths, int classId,
         db.m_row.nIndex = next;
         db.m_row.nClassId = classId;
         db.m_row.SetFile(*info);
-        db.AddRow();
-        added.push_back(db.m_row);
+        if (db.AddRow())
+            added.push_back(db.m_row);
         ++next;
     }
-    db.Commit();
+    // Nothing the database did not keep is shown as imported.
+    const bool kept = db.Commit();
+    if (!kept)
+        added.clear();
     db.CloseQuery();
     if (list) {
         list->AppendRows(added);
         list->SetBusy(false);
     }
-    return int(added.size());
+    return kept ? int(added.size()) : -1;
 }
 
 } // namespace LibraryImport

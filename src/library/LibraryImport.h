@@ -23,7 +23,7 @@ using Report = std::function<void(const QString& path, Outcome outcome)>;
 // Imports paths in order under class id classId (0: the library as a
 // whole), in one transaction, and appends the new rows to list (when given).
 // Ids follow the last row's id. Returns the number of files imported; -1
-// when the database cannot be opened.
+// when the database cannot be opened or does not keep the import.
 int ImportFiles(const QString& dbPath, const QStringList& paths, int classId,
                 LibraryListModel* list = nullptr, const Report& report = {});
 

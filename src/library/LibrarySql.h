@@ -9,6 +9,11 @@ inline constexpr char kAllRows[] =
     " \tSELECT \t\tnId, \t\tnClassId, \t\tnIndex, \t\tchExt, \t\tchTitle, \t\tchArtist, "
     "\t\tchAlbum, \t\tTimeLength, \t\tchYear, \t\tchGenre, \t\tnBitRate, \t\tnDataSize, "
     "\t\tchPath  \t\tFROM FileInfo";
+// The last row of kAllRows alone: the import's next id without reading the table.
+inline constexpr char kLastRow[] =
+    " \tSELECT \t\tnId, \t\tnClassId, \t\tnIndex, \t\tchExt, \t\tchTitle, \t\tchArtist, "
+    "\t\tchAlbum, \t\tTimeLength, \t\tchYear, \t\tchGenre, \t\tnBitRate, \t\tnDataSize, "
+    "\t\tchPath  \t\tFROM FileInfo ORDER BY nId DESC LIMIT 1";
 inline constexpr char kById[] = "SELECT * FROM FileInfo WHERE nId=?";
 inline constexpr char kByTwoIds[] = "SELECT* FROM FileInfo WHERE (nId=?) OR (nId=?)";
 inline constexpr char kTopicInOrder[] = "SELECT * FROM FileInfo WHERE nClassId=? ORDER BY nIndex";

@@ -8,6 +8,8 @@
 #include "LibraryTreeModel.h"
 #include "LinkPage.h"
 #include "LocalPath.h"
+#include "ResourceIcons.h"
+#include "ResourceIds.h"
 #include "StringTable.h"
 
 #include <QContextMenuEvent>
@@ -45,8 +47,10 @@ private:
         const QMimeType type =
             QMimeDatabase().mimeTypeForFile("x." + suffix, QMimeDatabase::MatchExtension);
         QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+        // Without an icon theme (or a type it knows) every row shows the program's music icon.
         if (icon.isNull())
-            icon = QIcon::fromTheme(QStringLiteral("audio-x-generic"));
+            icon = QIcon::fromTheme(QStringLiteral("audio-x-generic"),
+                                    ResourceIcons::icon(Res::IDI_LOCAL_MUSIC));
         m_icons.insert(suffix, icon);
         return icon;
     }
