@@ -91,9 +91,14 @@ CLibraryDb::~CLibraryDb() {
 
 bool CLibraryDb::Open(const QString& dbPath) {
     CloseQuery();
+    // Allocation statistics cost a global lock per allocation, and a search
+    // over a large library allocates for every row; nothing reads them.
+    static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    Q_UNUSED(configured);
     // The program never creates the database: it is copied from the template.
     const QByteArray path = LocalPath::toBytes(dbPath);
-    if (sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
         CloseQuery();
         return false;
     }
