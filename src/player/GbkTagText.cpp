@@ -10,31 +10,44 @@
 
 namespace GbkTagText {
 
-namespace {
-// True when every byte above ASCII pairs up as a GBK lead and trail byte:
-// Latin-1 texts (an accented letter before a blank or the end) fail this.
-bool LooksLikeGbk(const TagLib::ByteVector& data) {
-    bool foreign = false;
-    for (unsigned i = 0; i < data.size(); ++i) {
+bool LooksLikeGbk(const char* data, size_t size) {
+    // Every byte above ASCII pairs up as a GBK lead and trail byte, and at
+    // least one pair is a common (GB2312) character. Latin-1 texts fail:
+    // an accented letter stands alone or before a plain letter.
+    bool common = false;
+    for (size_t i = 0; i < size; ++i) {
         const auto lead = uchar(data[i]);
         if (lead < 0x80)
             continue;
-        if (lead == 0x80 || lead == 0xFF || i + 1 >= data.size())
+        if (lead == 0x80 || lead == 0xFF || i + 1 >= size)
             return false;
         const auto trail = uchar(data[i + 1]);
         if (trail < 0x40 || trail == 0x7F || trail == 0xFF)
             return false;
-        foreign = true;
+        common = common || (lead >= 0xA1 && trail >= 0xA1);
         ++i;
     }
-    return foreign;
+    return common;
 }
 
+QString Repaired(const QString& text) {
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar ch : text) {
+        if (ch.unicode() > 0xFF)
+            return text;
+        bytes += char(ch.unicode());
+    }
+    return LooksLikeGbk(bytes.constData(), size_t(bytes.size())) ? CodePage::toUnicode(bytes)
+                                                                 : text;
+}
+
+namespace {
 TagLib::String Parse(const TagLib::ByteVector& data) {
     // ID3v1 fields are zero padded.
     const int end = data.find('\0');
     const TagLib::ByteVector text = end < 0 ? data : data.mid(0, end);
-    if (!LooksLikeGbk(text))
+    if (!LooksLikeGbk(text.data(), text.size()))
         return TagLib::String(text, TagLib::String::Latin1);
     const QString decoded = CodePage::toUnicode(QByteArrayView(text.data(), text.size()));
     return TagLib::String(decoded.toStdString(), TagLib::String::UTF8);

@@ -25,7 +25,7 @@ const QString kBitRate = QStringLiteral("BitRate");
 const QString kFileSize = QStringLiteral("FileSize");
 
 QString FromTagLib(const TagLib::String& text) {
-    return QString::fromStdString(text.to8Bit(true)).trimmed();
+    return GbkTagText::Repaired(QString::fromStdString(text.to8Bit(true)).trimmed());
 }
 
 TagLib::String ToTagLib(const QString& text) {

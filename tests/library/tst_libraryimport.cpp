@@ -1,3 +1,4 @@
+#include "GbkTagText.h"
 #include "LibraryFiles.h"
 #include "LibraryFixture.h"
 #include "LibraryImport.h"
@@ -59,6 +60,8 @@ private slots:
     void readsSamples_data();
     void readsSamples();
     void unreadableFileIsSkipped();
+    void gbkBytesTakenAsLatin1_data();
+    void gbkBytesTakenAsLatin1();
     void idRule_data();
     void idRule();
     void folderWalkOrder();
@@ -110,6 +113,29 @@ void TestLibraryImport::readsSamples() {
     QVERIFY(info->duration >= 2 && info->duration <= 6);
     QVERIFY(info->bitRate > 0);
     QCOMPARE(info->fileSize, int(QFileInfo(kSamples + '/' + file).size()));
+}
+
+void TestLibraryImport::gbkBytesTakenAsLatin1_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    const auto latin1 = [](const char* bytes) { return QString::fromLatin1(bytes); };
+    QTest::newRow("GBK read as Latin-1") << latin1("\xC0\xCF\xB8\xE8 Live") << "老歌 Live";
+    QTest::newRow("accent before a letter") << "Mötley Crüe"
+                                            << "Mötley Crüe";
+    QTest::newRow("accent at the end") << "Beyoncé"
+                                       << "Beyoncé";
+    QTest::newRow("accent before a blank") << "Café del Mar"
+                                           << "Café del Mar";
+    QTest::newRow("real Chinese") << "月光"
+                                  << "月光";
+    QTest::newRow("ASCII") << "Love Song"
+                           << "Love Song";
+}
+
+void TestLibraryImport::gbkBytesTakenAsLatin1() {
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(GbkTagText::Repaired(text), shown);
 }
 
 void TestLibraryImport::unreadableFileIsSkipped() {
