@@ -67,9 +67,11 @@ int CMelodexApp::Run(int argc, char** argv) {
     // sequence ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // A termination that arrives while the window is being built waits in
+    // the event loop for it instead of killing the process.
+    TerminationSignals termination;
     CMainDlg mainWindow(startup.locations(),
                         {SecretStore::Backend::KeyringFirst, commandLine.engine});
-    TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &mainWindow,
                      &CMainDlg::ShutdownSequence);
     mainWindow.show();
