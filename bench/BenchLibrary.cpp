@@ -114,9 +114,11 @@ int main(int argc, char** argv) {
 
     // Warm the page cache for both readers alike.
     PlainTagLibRead(paths);
-    const double plain = PlainTagLibRead(paths);
+    // Measured around the others, so a change of machine load shows.
+    const double plainBefore = PlainTagLibRead(paths);
     const double tagReader = TagReaderRead(paths);
     const double imported = Import(importDb, paths);
+    const double plain = (plainBefore + PlainTagLibRead(paths)) / 2;
     std::printf("tag reader alone: %.0f files/s\n", tagReader);
     std::printf("import of %d MP3 files: %.0f files/s; plain TagLib read: %.0f files/s; ratio %.2f "
                 "(goal >= 0.80)\n",
