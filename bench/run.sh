@@ -5,3 +5,5 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/build.sh" > /dev/null
 echo "== search result page: decode, parse and walk"
 "$top/build/bin/melodex-bench-parse" 200 50
+echo "== library: import beside a plain TagLib read, local search over 100,000 rows"
+"$top/build/bin/melodex-bench-library" "$top/build/bin/FileInfo1.fif" "$top/build/samples/etude.mp3" 2000 100000

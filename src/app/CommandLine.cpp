@@ -37,6 +37,21 @@ const QList<QCommandLineOption>& searchOptions() {
     return options;
 }
 
+const QList<QCommandLineOption>& libraryOptions() {
+    static const QList<QCommandLineOption> options = {
+        {QStringLiteral("import"),
+         QStringLiteral("Import music files, and the MP3 files of folders with their subfolders, "
+                        "into the library; one line per file imported or skipped. Further paths "
+                        "may follow."),
+         QStringLiteral("PATH")},
+        {QStringLiteral("find"),
+         QStringLiteral("Search the library for KEYWORD; print one tab-separated line per file "
+                        "(title, artist, album, year, genre, duration, bit rate, size, path)."),
+         QStringLiteral("KEYWORD")},
+    };
+    return options;
+}
+
 void describeOptions(QCommandLineParser& parser) {
     // "-RegServer" is one word, as on the system these switches come from.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -45,6 +60,7 @@ void describeOptions(QCommandLineParser& parser) {
     parser.addOption(dataDirOption());
     parser.addOption(engineOption());
     parser.addOptions(searchOptions());
+    parser.addOptions(libraryOptions());
     parser.addHelpOption();
     parser.addVersionOption();
 }
@@ -97,6 +113,11 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     result.search = parser.value(QStringLiteral("search"));
     result.searchType = parser.value(QStringLiteral("type"));
     result.searchPages = parser.value(QStringLiteral("pages"));
+    result.importRequested = parser.isSet(QStringLiteral("import"));
+    if (result.importRequested)
+        result.importPaths = parser.values(QStringLiteral("import")) + parser.positionalArguments();
+    result.findRequested = parser.isSet(QStringLiteral("find"));
+    result.find = parser.value(QStringLiteral("find"));
     result.helpRequested = parser.isSet(QStringLiteral("help"));
     result.versionRequested = parser.isSet(QStringLiteral("version"));
     for (const QString& name : parser.unknownOptionNames())

@@ -21,6 +21,12 @@ struct CommandLine {
     QString searchType;
     QString searchPages;
     bool searchRequested = false;
+    // --import PATH ...: files or folders into the library as a whole.
+    QStringList importPaths;
+    bool importRequested = false;
+    // --find KEYWORD: the library's local search.
+    QString find;
+    bool findRequested = false;
     bool helpRequested = false;
     bool versionRequested = false;
     // Options this program does not know; they are reported and ignored.

@@ -1,6 +1,7 @@
 #include "LinkPage.h"
 
 #include "CodePage.h"
+#include "LocalPath.h"
 #include "StringTable.h"
 
 #include <QSaveFile>
@@ -21,6 +22,11 @@ QString LastPart(const QString& path) {
 
 Entry ForAddress(const QString& title, const QString& address) {
     return Entry{title, QString(address).replace('\\', '/'), LastPart(address)};
+}
+
+Entry ForLibraryFile(const QString& title, const QString& path) {
+    const QString shown = LocalPath::display(path);
+    return Entry{title, "file://" + QString(shown).replace('\\', '/'), LastPart(shown)};
 }
 
 QByteArray Build(const QString& pageTitle, const std::vector<Entry>& entries) {

@@ -19,6 +19,8 @@ struct Entry {
 
 // An entry for a download address: the link text is the address's last part.
 Entry ForAddress(const QString& title, const QString& address);
+// An entry for a library file: a file:// link to its path.
+Entry ForLibraryFile(const QString& title, const QString& path);
 
 QByteArray Build(const QString& pageTitle, const std::vector<Entry>& entries);
 

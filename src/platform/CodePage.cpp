@@ -35,6 +35,9 @@ qsizetype byteLength(QStringView text) {
 }
 
 QString truncateToBytes(QStringView text, qsizetype maxBytes) {
+    // No character takes more than four bytes: short texts fit without the codec.
+    if (text.size() * 4 <= maxBytes)
+        return text.toString();
     QStringEncoder encoder(kCodecName);
     qsizetype used = 0;
     qsizetype pos = 0;

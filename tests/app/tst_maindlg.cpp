@@ -1,10 +1,13 @@
 #include "CCoolTabCtrl.h"
+#include "CLibraryList.h"
+#include "CLibraryTree.h"
 #include "CMainDlg.h"
 #include "CMusicListCtrl.h"
 #include "CSaveFilePicker.h"
 #include "CodePage.h"
 #include "DemoEngineServer.h"
 #include "DemoSite.h"
+#include "LibraryImport.h"
 #include "LinkPage.h"
 #include "MainLayout.h"
 #include "ResourceIds.h"
@@ -14,6 +17,7 @@
 #include "support/MessageBoxCatcher.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -69,6 +73,7 @@ private slots:
     void trayClickFlipsTheWindow();
     void minimiseWithoutTrayMinimises();
     void trayThatComesLateGetsTheIcon();
+    void libraryTabListsTopicsAndSearches();
 
 private:
     template <class T = QWidget> T* control(int id) const {
@@ -339,7 +344,7 @@ void TestMainDlg::searchNeedsAKeyword() {
 void TestMainDlg::commandStatesFollowSelections() {
     CMusicListCtrl* results = m_dlg->ResultList();
     CMusicListCtrl* downloads = m_dlg->DownloadList();
-    auto* library = control<QTreeWidget>(IDC_LIBRARY_LIST);
+    CLibraryList* library = m_dlg->LibraryList();
     auto* playList = control<QTreeWidget>(IDC_PLAY_LIST);
     m_dlg->OnTimer();
     for (const int id : {IDC_DOWNLOAD, IDC_AUDITION, IDC_STOP, IDC_PLAYER_STOP, IDC_PLAYER_ADD})
@@ -356,7 +361,8 @@ void TestMainDlg::commandStatesFollowSelections() {
     results->Model().AppendResult({"result", "", "", "", "", "http://127.0.0.1/x.mp3", 1});
     results->selectAll();
     new QTreeWidgetItem(playList, {"queued"});
-    (new QTreeWidgetItem(library, {"file"}))->setSelected(true);
+    library->Model().InsertRecord(MediaFileInfo{}, 0);
+    library->selectAll();
     m_dlg->OnTimer();
     for (const int id : {IDC_DOWNLOAD, IDC_AUDITION, IDC_PLAYER_STOP, IDC_PLAYER_ADD})
         QVERIFY2(control(id)->isEnabled(), qPrintable(QString::number(id)));
@@ -659,6 +665,53 @@ void TestMainDlg::trayThatComesLateGetsTheIcon() {
     QTRY_VERIFY(!m_dlg->isVisible());
     CTrayIcon::SetTrayProbe(nullptr);
     QVERIFY(enabled);
+}
+
+void TestMainDlg::libraryTabListsTopicsAndSearches() {
+    const QString database = m_dir->filePath("FileInfo.fif");
+    QVERIFY(QFile::copy(MELODEX_TEMPLATE_DB, database));
+    QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        LibraryTreeModel tree;
+        tree.LoadTree(database);
+        const QModelIndex topic = tree.NewNode(tree.RootIndex(), NodeKind::Topic);
+        tree.setData(tree.NewNode(tree.RootIndex(), NodeKind::ArtistIndex), "林");
+        QStringList paths;
+        LibraryImport::CollectMusicFiles(MELODEX_SAMPLES_DIR, paths);
+        QCOMPARE(LibraryImport::ImportFiles(database, paths, LibraryTreeModel::ClassIdOf(topic)),
+                 5);
+    }
+    restart();
+    switchTab(CMainDlg::Tab::Library);
+    CLibraryTree* tree = m_dlg->LibraryTree();
+    CLibraryList* list = m_dlg->LibraryList();
+    QVERIFY(tree->isVisible() && list->isVisible());
+    const QModelIndex root = tree->Model().RootIndex();
+    QCOMPARE(root.data().toString(), "本地文件目录");
+    QVERIFY(tree->isExpanded(root));
+    tree->setCurrentIndex(tree->Model().index(0, 0, root));
+    QCOMPARE(list->Model().rowCount(), 5);
+    tree->setCurrentIndex(tree->Model().index(1, 0, root));
+    QCOMPARE(list->Model().rowCount(), 1);
+    QCOMPARE(list->Model().index(0, ColArtist).data().toString(), "林晓风");
+    tree->setCurrentIndex(root);
+    QCOMPARE(list->Model().rowCount(), 0);
+
+    typeKeyword("春天");
+    QTest::keyClick(control<QComboBox>(IDC_KEYWORD)->lineEdit(), Qt::Key_Return);
+    QCOMPARE(list->Model().rowCount(), 1);
+    QCOMPARE(list->Model().index(0, ColTitle).data().toString(), "春天的约定");
+    // A bulk operation holds the list.
+    list->Model().SetBusy(true);
+    typeKeyword("月光");
+    QTest::keyClick(control<QComboBox>(IDC_KEYWORD)->lineEdit(), Qt::Key_Return);
+    QCOMPARE(list->Model().index(0, ColTitle).data().toString(), "春天的约定");
+    list->Model().SetBusy(false);
+
+    // Check box 1040 switches in-place editing.
+    QVERIFY(!(list->Model().flags(list->Model().index(0, ColTitle)) & Qt::ItemIsEditable));
+    QTest::mouseClick(control<QCheckBox>(IDC_EDIT_INFO), Qt::LeftButton);
+    QVERIFY(list->Model().flags(list->Model().index(0, ColTitle)) & Qt::ItemIsEditable);
 }
 
 QTEST_MAIN(TestMainDlg)

@@ -30,6 +30,7 @@ private slots:
     void unreachableEngineFailsTheSearch();
     void helpNamesTheProgram();
     void startsAsRootWithoutTheSandboxSwitch();
+    void importAndFindFromTheCommandLine();
 
 private:
     QProcessEnvironment environment(bool display) const;
@@ -206,6 +207,38 @@ void TestProgram::startsAsRootWithoutTheSandboxSwitch() {
     QCOMPARE(program.exitCode(), 0);
     errors += program.readAllStandardError();
     QCOMPARE(errors.count("melodex: running as root"), 1);
+}
+
+void TestProgram::importAndFindFromTheCommandLine() {
+    const auto run = [this](const QStringList& arguments, QStringList& output) {
+        QProcess program;
+        program.setProcessEnvironment(environment(false));
+        program.start(MELODEX_BINARY, QStringList{"--data-dir", m_dir->path()} + arguments);
+        program.waitForFinished(30000);
+        output = QString::fromUtf8(program.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        return program.exitCode();
+    };
+    const QString samples = MELODEX_SAMPLES_DIR;
+    QStringList output;
+    // A folder brings its MP3 files; a missing path is reported and fails the run.
+    QCOMPARE(run({"--import", samples, m_dir->filePath("missing.mp3")}, output), 1);
+    QCOMPARE(output.first(),
+             "skipped\t" + m_dir->filePath("missing.mp3") + "\tno such file or folder");
+    QVERIFY(output.contains("imported\t" + samples + "/moonlight.mp3"));
+    QCOMPARE(output.filter("imported\t").size(), 5);
+    QCOMPARE(run({"--import", samples + "/seaside.wma", samples + "/bamboo.rm"}, output), 0);
+    QCOMPARE(output, (QStringList{"imported\t" + samples + "/seaside.wma",
+                                  "imported\t" + samples + "/bamboo.rm"}));
+
+    QCOMPARE(run({"--find", "月光"}, output), 0);
+    QCOMPARE(output.size(), 1);
+    const QStringList fields = output.first().split('\t');
+    QCOMPARE(fields.size(), 9);
+    QCOMPARE(fields.first(), "月光小夜曲");
+    QCOMPARE(fields[1], "林晓风");
+    QCOMPARE(fields.last(), samples + "/moonlight.mp3");
+    QCOMPARE(run({"--find", "nothing-like-this"}, output), 0);
+    QVERIFY(output.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestProgram)

@@ -1,5 +1,6 @@
 #include "CodePage.h"
 #include "LinkPage.h"
+#include "LocalPath.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,6 +12,8 @@ private slots:
     void pageBytes();
     void textsAreEscaped();
     void writeReplacesTheFile();
+    void libraryRowEntry_data();
+    void libraryRowEntry();
 };
 
 void TestLinkPage::pageBytes() {
@@ -48,6 +51,29 @@ void TestLinkPage::writeReplacesTheFile() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), LinkPage::Build("t", {}));
     QVERIFY(!LinkPage::Write(dir.filePath("missing/x.htm"), "t", {}));
+}
+
+void TestLinkPage::libraryRowEntry_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("backslashes")
+        << "D:\\Music\\a.mp3"
+        << QByteArray("<p>Song A\xa1\xa1<a href=\"file://D:/Music/a.mp3\">a.mp3</a></p>\r\n");
+    QTest::newRow("a Linux path")
+        << "/home/u/Music/b c.mp3"
+        << QByteArray("<p>Song A\xa1\xa1<a href=\"file:///home/u/Music/b c.mp3\">b "
+                      "c.mp3</a></p>\r\n");
+    QTest::newRow("a GBK file name, shown decoded")
+        << LocalPath::fromBytes("/m/\xC0\xCF.mp3")
+        << "<p>Song A\xa1\xa1<a href=\"file:///m/" + CodePage::fromUnicode(u"老") + ".mp3\">" +
+               CodePage::fromUnicode(u"老") + ".mp3</a></p>\r\n";
+}
+
+void TestLinkPage::libraryRowEntry() {
+    QFETCH(QString, path);
+    QFETCH(QByteArray, line);
+    const QByteArray page = LinkPage::Build("新专题", {LinkPage::ForLibraryFile("Song A", path)});
+    QVERIFY2(page.contains("<body>\r\n\r\n" + line + "\r\n\r\n</body>"), page.constData());
 }
 
 QTEST_GUILESS_MAIN(TestLinkPage)

@@ -2,16 +2,20 @@
 
 #include "CAboutDlg.h"
 #include "CCoolTabCtrl.h"
+#include "CLibraryList.h"
+#include "CLibraryTree.h"
 #include "CMusicListCtrl.h"
 #include "CSaveFilePicker.h"
 #include "CSettingsDlg.h"
 #include "CodePage.h"
 #include "LinkPage.h"
+#include "LocalSearch.h"
 #include "MainLayout.h"
 #include "ProcessExit.h"
 #include "ResourceIcons.h"
 #include "ResourceIds.h"
 #include "SearchSession.h"
+#include "SortToggle.h"
 #include "StringTable.h"
 #include "Version.h"
 #include "WebView.h"
@@ -79,13 +83,15 @@ void Place(QWidget* widget, const QRect& rect) {
     widget->setGeometry(rect.x(), rect.y(), std::max(0, rect.width()), std::max(0, rect.height()));
 }
 
-bool HasSelection(const QTreeWidget* list) {
-    return !list->selectedItems().isEmpty();
-}
-
 bool HasSelection(const CMusicListCtrl* list) {
     return list->HasSelection();
 }
+
+bool HasSelection(const CLibraryList* list) {
+    return !list->SelectedRows().isEmpty();
+}
+
+constexpr auto kLibraryDatabase = "FileInfo.fif";
 
 constexpr auto kLyricsFile = "Mp3Text.txt";
 
@@ -151,7 +157,7 @@ void CMainDlg::CreateRunTimeChildren(const Options& options) {
     m_tab = new CCoolTabCtrl(this, IDC_TAB);
     m_tab->setGeometry(QRect(QPoint(20, 50), QPoint(219, 499)));
     m_chartTree = AddTree(IDC_CHART_TREE);
-    m_libraryTree = AddTree(IDC_LIBRARY_TREE);
+    m_libraryTree = new CLibraryTree(IDC_LIBRARY_TREE, this);
     m_tab->AddPage(m_chartTree, LoadResString(IDS_TAB_SEARCH_MUSIC), IDI_DOWNLOAD);
     m_tab->AddPage(m_libraryTree, LoadResString(IDS_TAB_LOCAL_MUSIC), IDI_LOCAL_MUSIC);
     m_tab->Refresh();
@@ -245,11 +251,10 @@ void CMainDlg::CreateTemplateControls() {
         connect(list, &QAbstractItemView::doubleClicked, this,
                 [this, list] { OnCommand(list->objectName().toInt()); });
     }
-    m_libraryList = AddReportList(IDC_LIBRARY_LIST);
+    CreateLibraryViews();
     m_playList = AddReportList(IDC_PLAY_LIST);
-    for (QTreeWidget* list : {m_libraryList, m_playList})
-        connect(list, &QTreeWidget::itemDoubleClicked, this,
-                [this, list] { OnCommand(list->objectName().toInt()); });
+    connect(m_playList, &QTreeWidget::itemDoubleClicked, this,
+            [this] { OnCommand(IDC_PLAY_LIST); });
     ConnectSearch();
 
     // Shows where a dragged splitter bar is.
@@ -287,6 +292,7 @@ void CMainDlg::BuildCommandMap() {
         {IDM_ABOUTBOX, &CMainDlg::OnAbout},
         {IDC_WEB_VIEW, &CMainDlg::OnWebViewToggle},
         {IDC_EXIT, &CMainDlg::ShutdownSequence},
+        {IDC_EDIT_INFO, &CMainDlg::OnEditInfo},
     };
 }
 
@@ -545,8 +551,10 @@ void CMainDlg::StartSearch() {
     const QString keyword = m_keywordBox->currentText();
     if (keyword.isEmpty())
         return;
-    if (ActiveTab() == Tab::Library)
-        return; // the library tab's keyword is for the local library search
+    if (ActiveTab() == Tab::Library) {
+        SearchLibrary(keyword);
+        return;
+    }
     if (m_settings.nFileType == FileType::RingTone) {
         // The partner takes the keyword as typed, in its own query.
         QString address = m_strRingSearchUrl;
@@ -559,6 +567,43 @@ void CMainDlg::StartSearch() {
     m_wndSearchBrowser.SetProxy(m_settings.SearchProxy());
     m_search->Start(
         {m_settings.strSearchUrl, keyword, m_settings.nFileType, m_settings.nSearchPages});
+}
+
+QList<QIcon> CMainDlg::TreeImageList() {
+    QList<QIcon> images;
+    for (const int id : {IDI_LOCAL_MUSIC, IDI_LOCAL_MUSIC, IDI_CATEGORY, IDI_TOPIC,
+                         IDI_ARTIST_INDEX, IDI_ALBUM_INDEX, IDI_GENRE_INDEX, IDI_CHART})
+        images << ResourceIcons::icon(id);
+    return images;
+}
+
+void CMainDlg::CreateLibraryViews() {
+    m_libraryList = new CLibraryList(IDC_LIBRARY_LIST, false, this);
+    m_libraryList->Model().SetDatabasePath(m_locations.dataFile(kLibraryDatabase));
+    m_libraryList->SetTree(m_libraryTree);
+    m_libraryTree->SetList(m_libraryList);
+    m_libraryTree->SetImageList(TreeImageList());
+    m_libraryTree->LoadTree(m_locations.dataFile(kLibraryDatabase));
+    m_libraryTree->expand(m_libraryTree->Model().RootIndex());
+    connect(m_libraryList, &QAbstractItemView::doubleClicked, this,
+            [this] { OnCommand(IDC_LIBRARY_LIST); });
+    connect(m_libraryList, &CEditableListCtrl::editingChanged, m_libraryTree,
+            &CLibraryTree::SetEditingTag);
+    connect(m_libraryList->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) {
+                emit commandRouted(IDC_LIBRARY_LIST);
+                m_libraryList->Model().sort(column, g_bSortToggle ? Qt::AscendingOrder
+                                                                  : Qt::DescendingOrder);
+                g_bSortToggle = !g_bSortToggle;
+            });
+}
+
+void CMainDlg::OnEditInfo() {
+    m_libraryList->SetEditEnabled(m_editInfoCheck->isChecked());
+}
+
+void CMainDlg::SearchLibrary(const QString& keyword) {
+    LocalSearch::SearchLibrary(m_libraryList->Model(), keyword);
 }
 
 void CMainDlg::OnHelp() {

@@ -15,6 +15,8 @@
 #include <functional>
 
 class CCoolTabCtrl;
+class CLibraryList;
+class CLibraryTree;
 class CMusicListCtrl;
 class SearchSession;
 class QAbstractButton;
@@ -68,6 +70,13 @@ public:
     void RememberKeyword(const QString& keyword);
     // Widths of the result and download lists' columns, fitted to the narrower list.
     void RecalcColumnWidths();
+
+    // The library tab's local search: the hits replace list 1033's rows.
+    void SearchLibrary(const QString& keyword);
+    CLibraryTree* LibraryTree() const { return m_libraryTree; }
+    CLibraryList* LibraryList() const { return m_libraryList; }
+    // The tree's image list: one icon per image index, shared by both trees.
+    static QList<QIcon> TreeImageList();
 
     CMusicListCtrl* ResultList() const { return m_resultList; }
     CMusicListCtrl* DownloadList() const { return m_downloadList; }
@@ -141,6 +150,8 @@ private:
     void LeaveWebView();
     void FillKeywordHistory();
     void SaveDownloadList();
+    void CreateLibraryViews();
+    void OnEditInfo();
 
     template <class T> T* Control(int id) const;
 
@@ -156,7 +167,7 @@ private:
     WebView* m_wndWebBrowser = nullptr;
     CCoolTabCtrl* m_tab = nullptr;
     QTreeWidget* m_chartTree = nullptr;
-    QTreeWidget* m_libraryTree = nullptr;
+    CLibraryTree* m_libraryTree = nullptr;
 
     QComboBox* m_keywordBox = nullptr;
     QLineEdit* m_statusLine = nullptr;
@@ -165,7 +176,7 @@ private:
     QCheckBox* m_editInfoCheck = nullptr;
     CMusicListCtrl* m_resultList = nullptr;
     CMusicListCtrl* m_downloadList = nullptr;
-    QTreeWidget* m_libraryList = nullptr;
+    CLibraryList* m_libraryList = nullptr;
     QTreeWidget* m_playList = nullptr;
     QWidget* m_dragFeedback = nullptr;
 

@@ -3,8 +3,10 @@
 #include "AppStartup.h"
 #include "CMainDlg.h"
 #include "CommandLine.h"
+#include "CommandLineLibrary.h"
 #include "CommandLineSearch.h"
 #include "KeyStore.h"
+#include "LocalPath.h"
 #include "ProcessExit.h"
 #include "SettingsFile.h"
 #include "TerminationSignals.h"
@@ -29,8 +31,9 @@ int CMelodexApp::RunSearch(int argc, char** argv, const CommandLine& commandLine
 
 int CMelodexApp::Run(int argc, char** argv) {
     QStringList arguments;
+    // Paths given as arguments keep bytes that are not UTF-8 (LocalPath).
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << LocalPath::fromBytes(argv[i]);
     const CommandLine commandLine = CommandLine::parse(arguments);
     if (commandLine.helpRequested) {
         std::fputs(qPrintable(CommandLine::helpText()), stdout);
@@ -51,6 +54,12 @@ int CMelodexApp::Run(int argc, char** argv) {
         return 0;
     if (commandLine.searchRequested)
         return RunSearch(argc, argv, commandLine, startup.locations());
+    if (commandLine.importRequested || commandLine.findRequested) {
+        QCoreApplication app(argc, argv);
+        CommandLineLibrary library(startup.libraryDatabasePath(), stdout, stderr);
+        return commandLine.importRequested ? library.Import(commandLine.importPaths)
+                                           : library.Find(commandLine.find);
+    }
 
     WebView::PrepareEngine();
     QApplication app(argc, argv);

@@ -1,0 +1,29 @@
+#pragma once
+
+// Every statement the library runs. Values are bound parameters, so a name
+// with an apostrophe simply matches; '%' and '_' keep their LIKE meaning.
+namespace LibrarySql {
+
+// Rows in id order: the last row holds the highest id (the import's next id).
+inline constexpr char kAllRows[] =
+    " \tSELECT \t\tnId, \t\tnClassId, \t\tnIndex, \t\tchExt, \t\tchTitle, \t\tchArtist, "
+    "\t\tchAlbum, \t\tTimeLength, \t\tchYear, \t\tchGenre, \t\tnBitRate, \t\tnDataSize, "
+    "\t\tchPath  \t\tFROM FileInfo";
+// The last row of kAllRows alone: the import's next id without reading the table.
+inline constexpr char kLastRow[] =
+    " \tSELECT \t\tnId, \t\tnClassId, \t\tnIndex, \t\tchExt, \t\tchTitle, \t\tchArtist, "
+    "\t\tchAlbum, \t\tTimeLength, \t\tchYear, \t\tchGenre, \t\tnBitRate, \t\tnDataSize, "
+    "\t\tchPath  \t\tFROM FileInfo ORDER BY nId DESC LIMIT 1";
+inline constexpr char kById[] = "SELECT * FROM FileInfo WHERE nId=?";
+inline constexpr char kByTwoIds[] = "SELECT* FROM FileInfo WHERE (nId=?) OR (nId=?)";
+inline constexpr char kTopicInOrder[] = "SELECT * FROM FileInfo WHERE nClassId=? ORDER BY nIndex";
+inline constexpr char kTopic[] = "SELECT * FROM FileInfo WHERE nClassId=?";
+inline constexpr char kArtistIndex[] = "SELECT * FROM FileInfo WHERE chArtist LIKE '%' || ? || '%'";
+inline constexpr char kAlbumIndex[] = "SELECT * FROM FileInfo WHERE chAlbum LIKE '%' || ? || '%'";
+inline constexpr char kGenreIndex[] = "SELECT * FROM FileInfo WHERE chGenre LIKE '%' || ? || '%'";
+inline constexpr char kSearch[] = "SELECT * FROM FileInfo WHERE "
+                                  "chTitle||chArtist||chAlbum||chYear||chGenre||chPath "
+                                  "LIKE '%' || ? || '%'";
+inline constexpr char kTree[] = " \tSELECT \t\tnId, \t\tnSize, \t\tchData  \t\tFROM ItemDir";
+
+} // namespace LibrarySql

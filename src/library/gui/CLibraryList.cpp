@@ -1,0 +1,270 @@
+#include "CLibraryList.h"
+
+#include "CFolderPicker.h"
+#include "CLibraryTree.h"
+#include "CSaveFilePicker.h"
+#include "LibraryCommand.h"
+#include "LibraryFiles.h"
+#include "LibraryTreeModel.h"
+#include "LinkPage.h"
+#include "LocalPath.h"
+#include "ResourceIcons.h"
+#include "ResourceIds.h"
+#include "StringTable.h"
+
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeDatabase>
+#include <QProgressDialog>
+#include <QStyledItemDelegate>
+#include <QUrl>
+
+namespace {
+// Each row shows the desktop's icon for its file type in column 0.
+class FileTypeIconDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() != ColIcon)
+            return;
+        const QString path = index.siblingAtColumn(ColPath).data().toString();
+        option->icon = IconFor(path.mid(path.lastIndexOf('.') + 1).toLower());
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        option->decorationSize = QSize(16, 16);
+    }
+
+private:
+    QIcon IconFor(const QString& suffix) const {
+        auto cached = m_icons.constFind(suffix);
+        if (cached != m_icons.constEnd())
+            return *cached;
+        const QMimeType type =
+            QMimeDatabase().mimeTypeForFile("x." + suffix, QMimeDatabase::MatchExtension);
+        QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+        // Without an icon theme (or a type it knows) every row shows the program's music icon.
+        if (icon.isNull())
+            icon = QIcon::fromTheme(QStringLiteral("audio-x-generic"),
+                                    ResourceIcons::icon(Res::IDI_LOCAL_MUSIC));
+        m_icons.insert(suffix, icon);
+        return icon;
+    }
+    mutable QHash<QString, QIcon> m_icons;
+};
+
+struct MenuEntry {
+    int id;
+    const char* text;
+};
+
+constexpr MenuEntry kMenu[] = {
+    {ID_LIB_IMPORT_FILES, "从文件中导入MP3..."},
+    {ID_LIB_IMPORT_FOLDER, "从目录中导入MP3..."},
+    {0, nullptr},
+    {ID_LIB_CUT_LINKS, "剪切链接"},
+    {ID_LIB_PASTE_LINKS, "粘贴链接"},
+    {ID_LIB_DELETE, "删除链接"},
+    {0, nullptr},
+    {ID_LIB_LINK_PAGE, "建立HTML文件"},
+    {0, nullptr},
+    {ID_LIB_PLAY, "播放"},
+    {ID_LIB_OPEN_FOLDER, "进入文件目录"},
+    {ID_LIB_MOVE_FILES, "移动文件到..."},
+    {ID_LIB_COPY_FILES, "复制文件到..."},
+    {ID_LIB_DELETE_FILES, "删除文件"},
+    {0, nullptr},
+    {ID_LIB_LINK_UP, "链接上移"},
+    {ID_LIB_LINK_DOWN, "链接下移"},
+    {ID_LIB_LINK_TO_TOP, "链接置顶"},
+};
+
+constexpr int kColumnWidths[kLibraryColumnCount] = {30, 150, 90, 80, 60, 60, 65, 60, 70, 160};
+} // namespace
+
+CLibraryList::CLibraryList(int id, bool playList, QWidget* parent)
+    : CEditableListCtrl(id, parent), m_bPlayList(playList) {
+    setModel(&m_model);
+    setItemDelegate(new FileTypeIconDelegate(this));
+    for (int column = 0; column < kLibraryColumnCount; ++column)
+        setColumnWidth(column, kColumnWidths[column]);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setSortIndicatorShown(false);
+}
+
+void CLibraryList::SetEditEnabled(bool enabled) {
+    m_model.SetEditEnabled(enabled && !m_bPlayList);
+    CEditableListCtrl::SetEditEnabled(enabled && !m_bPlayList);
+}
+
+void CLibraryList::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("MyLibMenu"));
+    FillMenu(menu);
+    if (QAction* chosen = menu.exec(event->globalPos()))
+        OnCommand(chosen->data().toInt());
+}
+
+void CLibraryList::FillMenu(QMenu& menu) {
+    for (const MenuEntry& entry : kMenu) {
+        if (!entry.id) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = menu.addAction(QString::fromUtf8(entry.text));
+        action->setData(entry.id);
+        action->setEnabled(IsCommandEnabled(entry.id));
+    }
+}
+
+bool CLibraryList::IsCommandEnabled(int id) const {
+    const int selected = int(SelectedRows().size());
+    const bool topic = m_tree && m_tree->SelectedKind() == NodeKind::Topic;
+    switch (id) {
+    case ID_LIB_IMPORT_FILES:
+    case ID_LIB_IMPORT_FOLDER:
+        return topic;
+    case ID_LIB_PASTE_LINKS:
+        return topic && m_model.CutPending();
+    case ID_LIB_LINK_PAGE:
+        return m_model.rowCount() > 0;
+    case ID_LIB_LINK_UP:
+    case ID_LIB_LINK_DOWN:
+    case ID_LIB_LINK_TO_TOP:
+        return selected == 1;
+    default:
+        return selected > 0;
+    }
+}
+
+void CLibraryList::OnCommand(int id) {
+    if (!IsCommandEnabled(id))
+        return;
+    switch (id) {
+    case ID_LIB_IMPORT_FILES:
+    case ID_LIB_IMPORT_FOLDER:
+        m_tree->OnCommand(id);
+        break;
+    case ID_LIB_CUT_LINKS:
+        m_model.CutLinks(SelectedRows());
+        break;
+    case ID_LIB_PASTE_LINKS:
+        SelectOnly(m_model.PasteLinks(m_tree->SelectedClassId()));
+        break;
+    case ID_LIB_DELETE:
+        DeleteLinks();
+        break;
+    case ID_LIB_LINK_PAGE:
+        WriteLinkPage();
+        break;
+    case ID_LIB_PLAY:
+        emit playRequested(SelectedRows());
+        break;
+    case ID_LIB_OPEN_FOLDER:
+        OpenFolder();
+        break;
+    case ID_LIB_MOVE_FILES:
+        TransferFiles(true);
+        break;
+    case ID_LIB_COPY_FILES:
+        TransferFiles(false);
+        break;
+    case ID_LIB_DELETE_FILES:
+        DeleteFiles();
+        break;
+    case ID_LIB_LINK_UP:
+    case ID_LIB_LINK_DOWN:
+    case ID_LIB_LINK_TO_TOP:
+        MoveLink(id);
+        break;
+    default:
+        break;
+    }
+}
+
+void CLibraryList::DeleteLinks() {
+    if (QMessageBox::question(this, Res::LoadResString(Res::IDS_PRODUCT_NAME),
+                              Res::LoadResString(Res::IDS_CONFIRM_DELETE)) != QMessageBox::Yes)
+        return;
+    SelectOnly(m_model.DeleteLinks(SelectedRows()));
+}
+
+void CLibraryList::MoveLink(int id) {
+    const int row = SelectedRows().value(0, -1);
+    const int selected = id == ID_LIB_LINK_TO_TOP
+                             ? m_model.MoveLinkToTop(row)
+                             : m_model.MoveLink(row, id == ID_LIB_LINK_UP ? -1 : 1);
+    if (selected >= 0)
+        SelectOnly(selected);
+}
+
+void CLibraryList::OpenFolder() {
+    const QString path = m_model.Record(SelectedRows().first()).path;
+    const QString folder = path.left(path.lastIndexOf('/') + 1);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(LocalPath::display(folder)));
+}
+
+void CLibraryList::DeleteFiles() {
+    const QList<int> rows = SelectedRows();
+    if (QMessageBox::question(
+            this, Res::LoadResString(Res::IDS_PRODUCT_NAME),
+            QStringLiteral("确实要把这 %1 个文件放入回收站吗？").arg(rows.size())) !=
+        QMessageBox::Yes)
+        return;
+    // Rows go only for files that reached the trash.
+    QList<int> trashed;
+    for (int row : rows)
+        if (LibraryFiles::MoveToTrash(m_model.Record(row).path))
+            trashed << row;
+    m_model.DeleteLinks(trashed);
+}
+
+void CLibraryList::TransferFiles(bool move) {
+    const QList<int> rows = SelectedRows();
+    const QString folder = CFolderPicker::Browse(this, CFolderPicker::Media::WritableOnly);
+    if (folder.isEmpty())
+        return;
+    QProgressDialog progress(move ? QStringLiteral("正在移动文件...")
+                                  : QStringLiteral("正在复制文件..."),
+                             QStringLiteral("取消"), 0, int(rows.size()), this);
+    progress.setWindowModality(Qt::WindowModal);
+    QList<int> moved;
+    for (int i = 0; i < rows.size() && !progress.wasCanceled(); ++i) {
+        progress.setValue(i);
+        const QString path = m_model.Record(rows[i]).path;
+        auto transfer = move ? LibraryFiles::MoveTo : LibraryFiles::CopyTo;
+        LibraryFiles::Result result = transfer(path, folder, false);
+        if (result == LibraryFiles::Result::Exists &&
+            QMessageBox::question(this, Res::LoadResString(Res::IDS_PRODUCT_NAME),
+                                  QStringLiteral("%1 已存在，是否替换？")
+                                      .arg(LocalPath::display(
+                                          folder + LocalPath::fileName(path)))) == QMessageBox::Yes)
+            result = transfer(path, folder, true);
+        if (result == LibraryFiles::Result::Done)
+            moved << rows[i];
+        else if (result == LibraryFiles::Result::Failed)
+            QMessageBox::warning(this, Res::LoadResString(Res::IDS_PRODUCT_NAME),
+                                 QStringLiteral("无法处理文件 %1").arg(LocalPath::display(path)));
+    }
+    progress.setValue(int(rows.size()));
+    if (move)
+        m_model.SetMovedPaths(moved, folder);
+}
+
+void CLibraryList::WriteLinkPage() {
+    const QString title = m_tree ? m_tree->SelectedText() : QString();
+    const QString path = CSaveFilePicker::Ask(this, {title + ".htm", "HTM File(*.htm)", "htm"});
+    if (path.isEmpty())
+        return;
+    std::vector<LinkPage::Entry> entries;
+    entries.reserve(size_t(m_model.rowCount()));
+    for (int row = 0; row < m_model.rowCount(); ++row)
+        entries.push_back(
+            LinkPage::ForLibraryFile(m_model.Record(row).title, m_model.Record(row).path));
+    // A file that cannot be written is not reported.
+    LinkPage::Write(path, title, entries);
+}

@@ -1,0 +1,302 @@
+#include "CLibraryTree.h"
+
+#include "CFolderPicker.h"
+#include "CImportOrderDlg.h"
+#include "CLibraryList.h"
+#include "LibraryCommand.h"
+#include "LibraryImport.h"
+#include "StringTable.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QStyledItemDelegate>
+
+namespace {
+CLibraryTree::FileChooser& FileChooserSlot() {
+    static CLibraryTree::FileChooser chooser = [](QWidget* parent) {
+        return QFileDialog::getOpenFileNames(
+            parent, QString(), QString(),
+            QStringLiteral("音乐文件(*.mp3 *.rm *.wma);;All files(*)"));
+    };
+    return chooser;
+}
+
+// A node's icon is the shared image of its kind.
+class KindIconDelegate : public QStyledItemDelegate {
+public:
+    KindIconDelegate(const QList<QIcon>& images, QObject* parent)
+        : QStyledItemDelegate(parent), m_images(images) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const int kind = index.data(LibraryTreeModel::KindRole).toInt();
+        if (kind < 0 || kind >= m_images.size())
+            return;
+        option->icon = m_images[kind];
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        option->decorationSize = QSize(16, 16);
+    }
+
+private:
+    const QList<QIcon>& m_images;
+};
+
+struct MenuEntry {
+    int id;
+    const char* text;
+};
+
+constexpr MenuEntry kMenu[] = {
+    {ID_LIB_NEW_CATEGORY, "新建分类"},
+    {ID_LIB_NEW_TOPIC, "新建专题"},
+    {ID_LIB_NEW_ARTIST_INDEX, "新建歌手索引"},
+    {ID_LIB_NEW_ALBUM_INDEX, "新建专辑索引"},
+    {ID_LIB_NEW_GENRE_INDEX, "新建流派索引"},
+    {0, nullptr},
+    {ID_LIB_DELETE, "删除"},
+    {ID_LIB_RENAME, "重命名..."},
+    {0, nullptr},
+    {ID_LIB_IMPORT_FOLDER, "从目录中导入文件到专题..."},
+    {ID_LIB_IMPORT_FILES, "从文件中导入文件到专题..."},
+    {ID_LIB_IMPORT_TO_LIBRARY, "导入音乐文件到媒体库..."},
+};
+
+NodeKind KindOfCommand(int id) {
+    switch (id) {
+    case ID_LIB_NEW_ARTIST_INDEX:
+        return NodeKind::ArtistIndex;
+    case ID_LIB_NEW_ALBUM_INDEX:
+        return NodeKind::AlbumIndex;
+    case ID_LIB_NEW_GENRE_INDEX:
+        return NodeKind::GenreIndex;
+    default:
+        return NodeKind::Topic;
+    }
+}
+} // namespace
+
+CLibraryTree::CLibraryTree(int id, QWidget* parent) : QTreeView(parent) {
+    setObjectName(QString::number(id));
+    setModel(&m_model);
+    setHeaderHidden(true);
+    setIconSize(QSize(16, 16));
+    setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+    // Hovering over a node while dragging opens it; the edges scroll.
+    setAutoExpandDelay(400);
+    setAutoScroll(true);
+    setAutoScrollMargin(10);
+    setItemDelegate(new KindIconDelegate(m_images, this));
+}
+
+void CLibraryTree::SetFileChooser(FileChooser chooser) {
+    FileChooserSlot() = std::move(chooser);
+}
+
+void CLibraryTree::SetImageList(const QList<QIcon>& images) {
+    m_images = images;
+    viewport()->update();
+}
+
+void CLibraryTree::LoadTree(const QString& dbPath) {
+    m_model.LoadTree(dbPath);
+}
+
+NodeKind CLibraryTree::SelectedKind() const {
+    return currentIndex().isValid() ? LibraryTreeModel::KindOf(currentIndex()) : NodeKind(-1);
+}
+
+int CLibraryTree::SelectedClassId() const {
+    return LibraryTreeModel::ClassIdOf(currentIndex());
+}
+
+QString CLibraryTree::SelectedText() const {
+    return currentIndex().data().toString();
+}
+
+void CLibraryTree::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTreeView::currentChanged(current, previous);
+    if (!m_list || m_list->Model().IsBusy() || m_bEditingTag)
+        return;
+    m_list->Model().ClearRows();
+    ShowNodeFiles(current);
+}
+
+void CLibraryTree::ShowNodeFiles(const QModelIndex& node) {
+    const LibraryTreeModel::FilesQuery query = LibraryTreeModel::FilesOf(node);
+    if (query.sql)
+        m_list->Model().ShowQuery(query.sql, query.params);
+}
+
+bool CLibraryTree::IsCommandEnabled(int id) const {
+    const bool selected = currentIndex().isValid();
+    const NodeKind kind = SelectedKind();
+    switch (id) {
+    case ID_LIB_NEW_CATEGORY:
+    case ID_LIB_NEW_TOPIC:
+    case ID_LIB_NEW_ARTIST_INDEX:
+    case ID_LIB_NEW_ALBUM_INDEX:
+    case ID_LIB_NEW_GENRE_INDEX:
+        return selected && LibraryTreeModel::HoldsChildren(kind);
+    case ID_LIB_RENAME:
+        return selected && kind != NodeKind::Root;
+    case ID_LIB_DELETE:
+        return selected && kind != NodeKind::Root;
+    case ID_LIB_IMPORT_FOLDER:
+    case ID_LIB_IMPORT_FILES:
+        return selected && kind == NodeKind::Topic;
+    case ID_LIB_IMPORT_TO_LIBRARY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CLibraryTree::OnCommand(int id) {
+    if (!IsCommandEnabled(id))
+        return;
+    const QModelIndex selected = currentIndex();
+    switch (id) {
+    case ID_LIB_NEW_CATEGORY: {
+        const QModelIndex category = m_model.NewCategory(selected);
+        expand(selected);
+        setCurrentIndex(category);
+        break;
+    }
+    case ID_LIB_NEW_TOPIC:
+    case ID_LIB_NEW_ARTIST_INDEX:
+    case ID_LIB_NEW_ALBUM_INDEX:
+    case ID_LIB_NEW_GENRE_INDEX:
+        m_model.NewNode(selected, KindOfCommand(id));
+        expand(selected);
+        break;
+    case ID_LIB_RENAME:
+        edit(selected);
+        break;
+    case ID_LIB_DELETE:
+        DeleteSelected();
+        break;
+    case ID_LIB_IMPORT_FILES:
+        ImportFiles();
+        break;
+    case ID_LIB_IMPORT_FOLDER:
+        ImportFolder(SelectedClassId());
+        break;
+    case ID_LIB_IMPORT_TO_LIBRARY:
+        ImportFolder(0);
+        break;
+    default:
+        break;
+    }
+}
+
+void CLibraryTree::DeleteSelected() {
+    if (QMessageBox::question(this, Res::LoadResString(Res::IDS_PRODUCT_NAME),
+                              Res::LoadResString(Res::IDS_CONFIRM_DELETE)) != QMessageBox::Yes)
+        return;
+    m_model.RemoveNode(currentIndex());
+}
+
+void CLibraryTree::ImportFiles() {
+    const int classId = SelectedClassId();
+    ImportPaths(FileChooserSlot()(this), classId);
+}
+
+void CLibraryTree::ImportFolder(int classId) {
+    const QString folder = CFolderPicker::Browse(this, CFolderPicker::Media::AnyFolder);
+    if (folder.isEmpty())
+        return;
+    QStringList paths;
+    LibraryImport::CollectMusicFiles(folder, paths);
+    ImportPaths(paths, classId);
+}
+
+void CLibraryTree::ImportPaths(QStringList paths, int classId) {
+    CImportOrderDlg order(paths, this);
+    if (order.exec() != QDialog::Accepted || !m_list)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    LibraryImport::ImportFiles(m_model.DatabasePath(), paths, classId, &m_list->Model());
+    QApplication::restoreOverrideCursor();
+}
+
+void CLibraryTree::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("MyDbLibMenu"));
+    for (const MenuEntry& entry : kMenu) {
+        if (!entry.id) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = menu.addAction(QString::fromUtf8(entry.text));
+        action->setData(entry.id);
+        action->setEnabled(IsCommandEnabled(entry.id));
+    }
+    if (QAction* chosen = menu.exec(event->globalPos()))
+        OnCommand(chosen->data().toInt());
+}
+
+void CLibraryTree::mousePressEvent(QMouseEvent* event) {
+    // A right click opens the menu for the selected node without moving the selection.
+    if (event->button() == Qt::RightButton)
+        return;
+    QTreeView::mousePressEvent(event);
+}
+
+void CLibraryTree::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Delete) {
+        if (SelectedKind() == NodeKind::Category && m_model.rowCount(currentIndex()) == 0)
+            OnCommand(ID_LIB_DELETE);
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void CLibraryTree::startDrag(Qt::DropActions actions) {
+    m_dragged = currentIndex();
+    if (m_dragged == m_model.RootIndex())
+        return;
+    if (m_list)
+        m_list->Model().SetBusy(true);
+    QTreeView::startDrag(actions);
+    if (m_list)
+        m_list->Model().SetBusy(false);
+    m_dragged = QPersistentModelIndex();
+}
+
+void CLibraryTree::dragMoveEvent(QDragMoveEvent* event) {
+    QTreeView::dragMoveEvent(event);
+    const QModelIndex target = indexAt(event->position().toPoint());
+    if (event->source() != this || event->position().x() < kLeftDropEdge ||
+        !m_model.CanDrop(m_dragged, target))
+        event->ignore();
+}
+
+void CLibraryTree::dropEvent(QDropEvent* event) {
+    const QModelIndex target = indexAt(event->position().toPoint());
+    // The view must not remove the dragged row itself: the model moved it.
+    event->setDropAction(Qt::IgnoreAction);
+    event->accept();
+    if (event->source() != this || event->position().x() < kLeftDropEdge)
+        return;
+    const QModelIndex moved = m_model.Drop(m_dragged, target);
+    if (!moved.isValid())
+        return;
+    // The list keeps showing what it showed before the drop.
+    const bool busy = m_list && m_list->Model().IsBusy();
+    if (m_list)
+        m_list->Model().SetBusy(true);
+    setCurrentIndex(moved);
+    if (m_list)
+        m_list->Model().SetBusy(busy);
+}

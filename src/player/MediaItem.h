@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+// A music file's named attributes, as the player's media objects give them:
+// "Duration" (seconds, with a fraction), "FileType", "Title", "Album",
+// "Artist", "Genre", "WM/Year", "BitRate" (bits per second) and "FileSize"
+// (bytes). Tags come through TagLib; a file TagLib cannot open (RealMedia) is
+// asked of GStreamer's discoverer. A file nobody can read has no attributes:
+// every text is empty.
+class MediaItem {
+public:
+    // path: as LocalPath keeps it (foreign name bytes survive).
+    static MediaItem NewMedia(const QString& path);
+
+    QString GetItemInfo(const QString& attribute) const;
+    // Writes one tag text into the file ("Title", "Artist", "Album", "Genre"
+    // or "WM/Year"); false when the file or the format refuses it.
+    bool SetItemInfo(const QString& attribute, const QString& value);
+
+private:
+    explicit MediaItem(const QString& path) : m_path(path) {}
+    bool ReadWithTagLib();
+    bool ReadWithDiscoverer();
+
+    QString m_path;
+    QHash<QString, QString> m_attributes;
+};

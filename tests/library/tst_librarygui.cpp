@@ -1,0 +1,137 @@
+#include "CImportOrderDlg.h"
+#include "CLibraryList.h"
+#include "CLibraryTree.h"
+#include "LibraryCommand.h"
+#include "LibraryFixture.h"
+#include "LibrarySql.h"
+
+#include <QListWidget>
+#include <QTest>
+
+class TestLibraryGui : public QObject {
+    Q_OBJECT
+private slots:
+    void importOrderLeftListWhenRightIsEmpty();
+    void importOrderRightListWins();
+    void importOrderShiftKeepsUserOrder();
+    void treeSelectionFillsTheList();
+    void listMenuFollowsSelection();
+};
+
+namespace {
+QStringList Texts(const QListWidget* list) {
+    QStringList texts;
+    for (int row = 0; row < list->count(); ++row)
+        texts << list->item(row)->text();
+    return texts;
+}
+
+void Select(QListWidget* list, std::initializer_list<int> rows) {
+    list->clearSelection();
+    for (int row : rows)
+        list->item(row)->setSelected(true);
+}
+} // namespace
+
+void TestLibraryGui::importOrderLeftListWhenRightIsEmpty() {
+    QStringList paths = {"/m/c.mp3", "/m/a.mp3", "/m/b.mp3"};
+    CImportOrderDlg dialog(paths);
+    QCOMPARE(Texts(dialog.LeftList()), (QStringList{"/m/a.mp3", "/m/b.mp3", "/m/c.mp3"}));
+    dialog.accept();
+    QCOMPARE(paths, (QStringList{"/m/a.mp3", "/m/b.mp3", "/m/c.mp3"}));
+}
+
+void TestLibraryGui::importOrderRightListWins() {
+    QStringList paths = {"/m/d.mp3", "/m/c.mp3", "/m/a.mp3", "/m/b.mp3"};
+    CImportOrderDlg dialog(paths);
+    Select(dialog.LeftList(), {3});
+    dialog.MoveRows(dialog.LeftList(), dialog.RightList());
+    Select(dialog.LeftList(), {0});
+    dialog.MoveRows(dialog.LeftList(), dialog.RightList());
+    QCOMPARE(Texts(dialog.RightList()), (QStringList{"/m/d.mp3", "/m/a.mp3"}));
+    // Back to the left: sorted place.
+    Select(dialog.RightList(), {1});
+    dialog.MoveRows(dialog.RightList(), dialog.LeftList());
+    QCOMPARE(Texts(dialog.LeftList()), (QStringList{"/m/a.mp3", "/m/b.mp3", "/m/c.mp3"}));
+    dialog.accept();
+    QCOMPARE(paths, QStringList{"/m/d.mp3"});
+}
+
+void TestLibraryGui::importOrderShiftKeepsUserOrder() {
+    QStringList paths = {"/m/a.mp3", "/m/b.mp3", "/m/c.mp3"};
+    CImportOrderDlg dialog(paths);
+    Select(dialog.LeftList(), {0});
+    dialog.Shift(dialog.LeftList(), -1);
+    dialog.Shift(dialog.LeftList(), 1);
+    dialog.Shift(dialog.LeftList(), 1);
+    QCOMPARE(Texts(dialog.LeftList()), (QStringList{"/m/b.mp3", "/m/c.mp3", "/m/a.mp3"}));
+    Select(dialog.LeftList(), {0});
+    dialog.DeleteRows(dialog.LeftList());
+    dialog.accept();
+    QCOMPARE(paths, (QStringList{"/m/c.mp3", "/m/a.mp3"}));
+}
+
+void TestLibraryGui::treeSelectionFillsTheList() {
+    LibraryFixture library;
+    CLibraryTree tree(1035);
+    CLibraryList list(1033, false);
+    list.Model().SetDatabasePath(library.Path());
+    tree.SetList(&list);
+    list.SetTree(&tree);
+    tree.LoadTree(library.Path());
+    const QModelIndex root = tree.Model().RootIndex();
+    const QModelIndex topic = tree.Model().NewNode(root, NodeKind::Topic);
+    const QModelIndex artist = tree.Model().NewNode(root, NodeKind::ArtistIndex);
+    tree.Model().setData(artist, "林");
+    library.AddRow(0, LibraryTreeModel::ClassIdOf(topic), "a", "林晓风");
+    library.AddRow(1, LibraryTreeModel::ClassIdOf(topic), "b", "陈");
+    library.AddRow(2, 0, "c", "小林");
+
+    tree.setCurrentIndex(topic);
+    QCOMPARE(list.Model().rowCount(), 2);
+    tree.setCurrentIndex(artist);
+    QCOMPARE(list.Model().rowCount(), 2);
+    // While the tag editor is open or a bulk operation runs, the list stays.
+    tree.SetEditingTag(true);
+    tree.setCurrentIndex(root);
+    QCOMPARE(list.Model().rowCount(), 2);
+    tree.SetEditingTag(false);
+    tree.setCurrentIndex(topic);
+    tree.setCurrentIndex(root);
+    QCOMPARE(list.Model().rowCount(), 0);
+    QVERIFY(!tree.IsCommandEnabled(ID_LIB_RENAME));
+    QVERIFY(tree.IsCommandEnabled(ID_LIB_NEW_CATEGORY));
+    tree.setCurrentIndex(topic);
+    QVERIFY(tree.IsCommandEnabled(ID_LIB_IMPORT_FILES));
+    QVERIFY(!tree.IsCommandEnabled(ID_LIB_NEW_TOPIC));
+}
+
+void TestLibraryGui::listMenuFollowsSelection() {
+    LibraryFixture library;
+    CLibraryTree tree(1035);
+    CLibraryList list(1033, false);
+    list.Model().SetDatabasePath(library.Path());
+    tree.SetList(&list);
+    list.SetTree(&tree);
+    tree.LoadTree(library.Path());
+    const QModelIndex a = tree.Model().NewNode(tree.Model().RootIndex(), NodeKind::Topic);
+    const QModelIndex b = tree.Model().NewNode(tree.Model().RootIndex(), NodeKind::Topic);
+    for (int id : {0, 1})
+        library.AddRow(id, LibraryTreeModel::ClassIdOf(a), QString::number(id));
+    tree.setCurrentIndex(a);
+    QVERIFY(!list.IsCommandEnabled(ID_LIB_CUT_LINKS));
+    QVERIFY(list.IsCommandEnabled(ID_LIB_LINK_PAGE));
+    list.selectAll();
+    QVERIFY(list.IsCommandEnabled(ID_LIB_CUT_LINKS));
+    QVERIFY(!list.IsCommandEnabled(ID_LIB_LINK_UP));
+    list.OnCommand(ID_LIB_CUT_LINKS);
+    tree.setCurrentIndex(b);
+    QVERIFY(list.IsCommandEnabled(ID_LIB_PASTE_LINKS));
+    list.OnCommand(ID_LIB_PASTE_LINKS);
+    QCOMPARE(list.Model().rowCount(), 2);
+    QCOMPARE(list.SelectedRows(), QList<int>{0});
+    QCOMPARE(library.Ids(LibrarySql::kTopic, {LibraryTreeModel::ClassIdOf(b)}), (QList<int>{0, 1}));
+}
+
+QTEST_MAIN(TestLibraryGui)
+#include "tst_librarygui.moc"

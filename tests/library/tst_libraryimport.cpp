@@ -1,0 +1,266 @@
+#include "GbkTagText.h"
+#include "LibraryFiles.h"
+#include "LibraryFixture.h"
+#include "LibraryImport.h"
+#include "LibraryListModel.h"
+#include "LibrarySql.h"
+#include "LinkPage.h"
+#include "LocalPath.h"
+#include "MediaItem.h"
+#include "TagReader.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+const QString kSamples = QStringLiteral(MELODEX_SAMPLES_DIR);
+
+// A copy of a sample under a name given as raw bytes.
+QString CopySample(const QString& sample, const QString& folder, const QByteArray& name) {
+    QFile source(kSamples + '/' + sample);
+    source.open(QIODevice::ReadOnly);
+    const QByteArray target = LocalPath::toBytes(folder) + '/' + name;
+    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const QByteArray bytes = source.readAll();
+    const bool written =
+        fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    ::close(fd);
+    return written ? LocalPath::fromBytes(target) : QString();
+}
+
+int FileCount(const QString& folder) {
+    int count = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(LocalPath::toBytes(folder).toStdString()))
+        count += entry.is_regular_file() ? 1 : 0;
+    return count;
+}
+
+// QTemporaryDir cannot remove names that are not UTF-8.
+void RemoveTree(const QString& folder) {
+    std::error_code ignored;
+    std::filesystem::remove_all(LocalPath::toBytes(folder).toStdString(), ignored);
+}
+
+bool ExistsByBytes(const QString& path) {
+    struct stat info {};
+    return ::stat(LocalPath::toBytes(path).constData(), &info) == 0;
+}
+} // namespace
+
+class TestLibraryImport : public QObject {
+    Q_OBJECT
+private slots:
+    void readsSamples_data();
+    void readsSamples();
+    void unreadableFileIsSkipped();
+    void gbkBytesTakenAsLatin1_data();
+    void gbkBytesTakenAsLatin1();
+    void idRule_data();
+    void idRule();
+    void folderWalkOrder();
+    void gbkFileNameImportedEditedMoved();
+    void trashKeepsTheFile();
+};
+
+void TestLibraryImport::readsSamples_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("artist");
+    QTest::addColumn<QString>("album");
+    QTest::addColumn<QString>("type");
+    QTest::newRow("ID3v2") << "moonlight.mp3"
+                           << "月光小夜曲"
+                           << "林晓风"
+                           << "夜色"
+                           << "mp3";
+    QTest::newRow("ID3v1 in GBK") << "old-id3v1.mp3"
+                                  << "老歌"
+                                  << "歌手"
+                                  << "专辑"
+                                  << "mp3";
+    QTest::newRow("GBK in Latin-1 frames") << "old-latin1.mp3"
+                                           << "老歌"
+                                           << "歌手"
+                                           << "专辑"
+                                           << "mp3";
+    // GStreamer's ASF muxer writes no tags: the sample carries none.
+    QTest::newRow("WMA") << "seaside.wma" << QString() << QString() << QString() << "wma";
+    QTest::newRow("RealMedia, through the discoverer")
+        << "bamboo.rm" << QString() << QString() << QString() << "rm";
+}
+
+void TestLibraryImport::readsSamples() {
+    QFETCH(QString, file);
+    QFETCH(QString, title);
+    QFETCH(QString, artist);
+    QFETCH(QString, album);
+    QFETCH(QString, type);
+    const std::optional<MediaFileInfo> info = TagReader::ReadMediaInfo(kSamples + '/' + file);
+    QVERIFY(info);
+    if (!title.isEmpty()) {
+        QCOMPARE(info->title, title);
+        QCOMPARE(info->artist, artist);
+        QCOMPARE(info->album, album);
+    }
+    QCOMPARE(info->fileType, type);
+    QVERIFY(info->duration >= 2 && info->duration <= 6);
+    QVERIFY(info->bitRate > 0);
+    QCOMPARE(info->fileSize, int(QFileInfo(kSamples + '/' + file).size()));
+}
+
+void TestLibraryImport::gbkBytesTakenAsLatin1_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    const auto latin1 = [](const char* bytes) { return QString::fromLatin1(bytes); };
+    QTest::newRow("GBK read as Latin-1") << latin1("\xC0\xCF\xB8\xE8 Live") << "老歌 Live";
+    QTest::newRow("accent before a letter") << "Mötley Crüe"
+                                            << "Mötley Crüe";
+    QTest::newRow("accent at the end") << "Beyoncé"
+                                       << "Beyoncé";
+    QTest::newRow("accent before a blank") << "Café del Mar"
+                                           << "Café del Mar";
+    QTest::newRow("real Chinese") << "月光"
+                                  << "月光";
+    QTest::newRow("ASCII") << "Love Song"
+                           << "Love Song";
+}
+
+void TestLibraryImport::gbkBytesTakenAsLatin1() {
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(GbkTagText::Repaired(text), shown);
+}
+
+void TestLibraryImport::unreadableFileIsSkipped() {
+    LibraryFixture library;
+    const QString text = library.Folder() + "/notes.mp3";
+    QFile notes(text);
+    notes.open(QIODevice::WriteOnly);
+    notes.write("not music");
+    notes.close();
+    QStringList reported;
+    const int imported = LibraryImport::ImportFiles(
+        library.Path(), {text, library.Folder() + "/missing.mp3", kSamples + "/etude.mp3"}, 0,
+        nullptr, [&](const QString& path, LibraryImport::Outcome outcome) {
+            reported << LocalPath::fileName(path) + '=' + QString::number(int(outcome));
+        });
+    QCOMPARE(imported, 1);
+    QCOMPARE(reported, (QStringList{"notes.mp3=1", "missing.mp3=1", "etude.mp3=0"}));
+    QCOMPARE(LibraryImport::ImportFiles(library.Folder() + "/none.fif", {text}, 0), -1);
+}
+
+void TestLibraryImport::idRule_data() {
+    QTest::addColumn<QList<int>>("existing");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::newRow("empty table") << QList<int>{} << QList<int>{0, 1, 2};
+    QTest::newRow("after 9") << QList<int>{3, 9} << QList<int>{10, 11, 12};
+    QTest::newRow("after 41, lower ids free") << QList<int>{41} << QList<int>{42, 43, 44};
+}
+
+void TestLibraryImport::idRule() {
+    QFETCH(QList<int>, existing);
+    QFETCH(QList<int>, expected);
+    LibraryFixture library;
+    for (int id : existing)
+        library.AddRow(id, 11, "old");
+    LibraryListModel list;
+    list.SetDatabasePath(library.Path());
+    const QString song = kSamples + "/spring.mp3";
+    // The same file twice gives two rows.
+    QCOMPARE(LibraryImport::ImportFiles(library.Path(), {song, song, kSamples + "/etude.mp3"}, 11,
+                                        &list),
+             3);
+    QVERIFY(!list.IsBusy());
+    QCOMPARE(list.rowCount(), 3);
+    CLibraryDb db;
+    QVERIFY(db.OpenQuery(library.Path(), LibrarySql::kTopicInOrder, {11}));
+    QCOMPARE(db.RowCount(), existing.size() + 3);
+    for (int i = 0; i < 3; ++i) {
+        const FileInfoRow& row = db.Rows()[size_t(existing.size() + i)];
+        QCOMPARE(row.nId, expected[i]);
+        QCOMPARE(row.nIndex, expected[i]);
+        QCOMPARE(list.Record(i).id, expected[i]);
+    }
+    QCOMPARE(db.Rows().back().chTitle, "练习曲");
+}
+
+void TestLibraryImport::folderWalkOrder() {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("sub/deeper");
+    QDir(dir.path()).mkpath("b-sub");
+    for (const char* name : {"a.mp3", "sub/b.mp3", "sub/deeper/c.MP3", "b-sub/d.mp3", "z.mp3",
+                             "notes.txt", "sub/e.wma"})
+        QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
+    QStringList paths;
+    LibraryImport::CollectMusicFiles(dir.path(), paths);
+    const QString top = dir.path() + '/';
+    QCOMPARE(paths, (QStringList{top + "a.mp3", top + "z.mp3", top + "b-sub/d.mp3",
+                                 top + "sub/b.mp3", top + "sub/deeper/c.MP3"}));
+}
+
+void TestLibraryImport::gbkFileNameImportedEditedMoved() {
+    LibraryFixture library;
+    QDir(library.Folder()).mkpath("in");
+    QDir(library.Folder()).mkpath("out");
+    const QByteArray gbkName = "\xC0\xCF\xB8\xE8.mp3"; // 老歌.mp3 in GBK
+    const QString path = CopySample("etude.mp3", library.Folder() + "/in", gbkName);
+    QVERIFY(!path.isEmpty());
+    QStringList paths;
+    LibraryImport::CollectMusicFiles(library.Folder() + "/in", paths);
+    QCOMPARE(paths, QStringList{path});
+    QVERIFY(LocalPath::hasForeignBytes(path));
+
+    LibraryListModel list;
+    list.SetDatabasePath(library.Path());
+    QCOMPARE(LibraryImport::ImportFiles(library.Path(), paths, 11, &list), 1);
+    list.ShowQuery(LibrarySql::kTopicInOrder, {11});
+    QCOMPARE(list.Record(0).path, path);
+    QCOMPARE(list.index(0, ColPath).data().toString(), library.Folder() + "/in/老歌.mp3");
+
+    list.SetEditEnabled(true);
+    QVERIFY(list.setData(list.index(0, ColTitle), "新标题"));
+    QCOMPARE(MediaItem::NewMedia(path).GetItemInfo("Title"), "新标题");
+
+    QCOMPARE(LibraryFiles::MoveTo(path, library.Folder() + "/out/", false),
+             LibraryFiles::Result::Done);
+    list.SetMovedPaths({0}, library.Folder() + "/out/");
+    list.ShowQuery(LibrarySql::kTopicInOrder, {11});
+    const QString moved = list.Record(0).path;
+    QCOMPARE(LocalPath::toBytes(moved), LocalPath::toBytes(library.Folder()) + "/out/" + gbkName);
+    QVERIFY(ExistsByBytes(moved));
+    QVERIFY(!ExistsByBytes(path));
+    QCOMPARE(TagReader::ReadMediaInfo(moved)->title, "新标题");
+    // The link page names the file readably.
+    const LinkPage::Entry entry = LinkPage::ForLibraryFile("新标题", moved);
+    QCOMPARE(entry.href, "file://" + library.Folder() + "/out/老歌.mp3");
+    QCOMPARE(entry.text, "老歌.mp3");
+    // Moving onto an existing file asks first.
+    CopySample("etude.mp3", library.Folder() + "/in", gbkName);
+    QCOMPARE(LibraryFiles::MoveTo(path, library.Folder() + "/out", false),
+             LibraryFiles::Result::Exists);
+    RemoveTree(library.Folder() + "/in");
+    RemoveTree(library.Folder() + "/out");
+}
+
+void TestLibraryImport::trashKeepsTheFile() {
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    const QString first = CopySample("etude.mp3", home.path(), "\xC0\xCF.mp3");
+    QVERIFY(LibraryFiles::MoveToTrash(first));
+    CopySample("etude.mp3", home.path(), "\xC0\xCF.mp3");
+    QVERIFY(LibraryFiles::MoveToTrash(first));
+    QVERIFY(!ExistsByBytes(first));
+    QCOMPARE(FileCount(home.path() + "/Trash/files"), 2);
+    QCOMPARE(FileCount(home.path() + "/Trash/info"), 2);
+    RemoveTree(home.path());
+}
+
+QTEST_GUILESS_MAIN(TestLibraryImport)
+#include "tst_libraryimport.moc"
