@@ -50,12 +50,13 @@ void CSocketHelperWindow::Unregister(CAsyncSocketEx* socket) {
     if (index < 0 || index >= static_cast<int>(m_table.size()) || m_table[index] != socket)
         return;
     m_table[index] = nullptr;
-    socket->m_nSocketIndex = -1;
     --m_count;
-    // A handler of this socket may run on the helper's thread right now;
-    // on that thread it is the caller itself.
+    // Out of the table, no new handler starts; one may run on the helper's
+    // thread right now (on that thread it is the caller itself), and it may
+    // still read the socket's registration.
     if (QThread::currentThread() != thread())
         m_handlerDone.wait(lock, [this, socket] { return m_running != socket; });
+    socket->m_nSocketIndex = -1;
 }
 
 CAsyncSocketEx* CSocketHelperWindow::Lookup(int index, CAsyncSocketEx::Handle handle) const {
