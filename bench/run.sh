@@ -5,3 +5,5 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/build.sh" > /dev/null
 echo "== search result page: decode, parse and walk"
 "$top/build/bin/melodex-bench-parse" 200 50
+echo "== a body read by a worker through a handed-off socket, beside curl (nginx on loopback)"
+"$top/build/bin/melodex-bench-handoff" 256 1024
