@@ -21,6 +21,7 @@
 namespace {
 
 constexpr int kBlock = 256 * 1024;
+constexpr int kRuns = 3;
 
 double Seconds(const timeval& time) {
     return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
@@ -134,16 +135,31 @@ Run ReadThroughHandOff(quint16 port, EventCounter& counter) {
 Run ReadWithCurl(quint16 port) {
     Run run;
     const Usage before = Usage::Of(RUSAGE_CHILDREN);
-    QElapsedTimer timer;
-    timer.start();
     QProcess curl;
-    curl.start("curl", {"-s", "-o", "/dev/null", "-w", "%{size_download}",
+    // curl's own transfer time: its start-up is not part of the transfer.
+    curl.start("curl", {"-s", "-o", "/dev/null", "-w", "%{size_download} %{time_total}",
                         QString("http://127.0.0.1:%1/body").arg(port)});
     run.ok = curl.waitForFinished(600000) && curl.exitCode() == 0;
-    run.seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     run.usage = Usage::Of(RUSAGE_CHILDREN) - before;
-    run.bytes = curl.readAllStandardOutput().toLongLong();
+    const QList<QByteArray> figures = curl.readAllStandardOutput().split(' ');
+    run.ok = run.ok && figures.size() == 2;
+    run.bytes = run.ok ? figures[0].toLongLong() : 0;
+    run.seconds = run.ok ? figures[1].toDouble() : 1;
     return run;
+}
+
+// The fastest of a few runs: the machine is shared, and the best run is the
+// one least disturbed.
+template <class Reader> Run Fastest(int runs, Reader read) {
+    Run best;
+    for (int i = 0; i < runs; ++i) {
+        const Run run = read();
+        if (!run.ok)
+            return run;
+        if (best.seconds == 0 || run.seconds < best.seconds)
+            best = run;
+    }
+    return best;
 }
 
 bool WriteNginxConfig(const QString& dir, quint16 port) {
@@ -228,9 +244,12 @@ int main(int argc, char** argv) {
             status = 1;
             break;
         }
-        std::printf("%lld MiB from nginx on 127.0.0.1, %d KiB reads\n", mib, kBlock / 1024);
-        const Run curl = ReadWithCurl(port);
-        const Run worker = ReadThroughHandOff(port, counter);
+        std::printf("%lld MiB from nginx on 127.0.0.1, %d KiB reads, fastest of %d runs\n", mib,
+                    kBlock / 1024, kRuns);
+        ReadWithCurl(port); // warms nginx and the page cache
+        const Run curl = Fastest(kRuns, [port] { return ReadWithCurl(port); });
+        const Run worker =
+            Fastest(kRuns, [port, &counter] { return ReadThroughHandOff(port, counter); });
         Print("curl -o /dev/null", curl);
         Print("hand-off worker", worker);
         std::printf("  worker/curl throughput %.2f\n",

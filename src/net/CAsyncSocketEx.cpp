@@ -76,14 +76,6 @@ void ReleaseContext(SocketThreadData* context) {
     g_contexts.remove_if([context](const SocketThreadData& entry) { return &entry == context; });
 }
 
-sockaddr_in Ipv4Address(in_addr_t address, unsigned port) {
-    sockaddr_in target = {};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(static_cast<quint16>(port));
-    target.sin_addr.s_addr = address;
-    return target;
-}
-
 } // namespace
 
 struct CAsyncSocketEx::Descriptor {
@@ -96,6 +88,14 @@ struct CAsyncSocketEx::Descriptor {
 
 void CAsyncSocketEx::SetResolver(Resolver resolver) {
     CurrentResolver() = resolver ? std::move(resolver) : SystemResolve;
+}
+
+sockaddr_in CAsyncSocketEx::Ipv4Address(in_addr_t address, unsigned port) {
+    sockaddr_in target = {};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(static_cast<quint16>(port));
+    target.sin_addr.s_addr = address;
+    return target;
 }
 
 std::optional<in_addr_t> CAsyncSocketEx::DottedAddress(const QString& host) {

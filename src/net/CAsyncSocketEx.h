@@ -45,6 +45,8 @@ public:
     static void SetResolver(Resolver resolver);
     // The address a dotted numeric host text names, if it is one.
     static std::optional<in_addr_t> DottedAddress(const QString& host);
+    // An IPv4 socket address; address in network order, port in host order.
+    static sockaddr_in Ipv4Address(in_addr_t address, unsigned port);
 
     CAsyncSocketEx();
     virtual ~CAsyncSocketEx();

@@ -125,10 +125,7 @@ bool CProxySocketLayer::Connect(const QString& host, unsigned port) {
     if (!CheckRequest(name))
         return false;
     if (const std::optional<in_addr_t> address = CAsyncSocketEx::DottedAddress(host)) {
-        sockaddr_in target = {};
-        target.sin_family = AF_INET;
-        target.sin_port = htons(static_cast<quint16>(port));
-        target.sin_addr.s_addr = *address;
+        const sockaddr_in target = CAsyncSocketEx::Ipv4Address(*address, port);
         const bool connected = Connect(reinterpret_cast<const sockaddr*>(&target), sizeof target);
         if (connected || LastError() == WSAEWOULDBLOCK)
             m_targetName = name;

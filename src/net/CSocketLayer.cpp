@@ -99,10 +99,7 @@ bool CSocketLayer::StartLookup(const QString& host,
 }
 
 bool CSocketLayer::ConnectTo(in_addr_t address, unsigned port) {
-    sockaddr_in target = {};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(static_cast<quint16>(port));
-    target.sin_addr.s_addr = address;
+    const sockaddr_in target = CAsyncSocketEx::Ipv4Address(address, port);
     // This layer's own connect, not an override that would start over.
     return CSocketLayer::Connect(reinterpret_cast<const sockaddr*>(&target), sizeof target);
 }
