@@ -72,7 +72,7 @@ void ReleaseContext(SocketThreadData* context) {
     std::lock_guard lock(g_contextsLock);
     if (--context->instanceCount > 0)
         return;
-    context->helper.release()->deleteLater();
+    context->helper.release()->Retire();
     g_contexts.remove_if([context](const SocketThreadData& entry) { return &entry == context; });
 }
 

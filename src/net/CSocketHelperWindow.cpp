@@ -10,7 +10,16 @@
 
 CSocketHelperWindow::CSocketHelperWindow() : m_table(kInitialTableSize, nullptr) {}
 
-CSocketHelperWindow::~CSocketHelperWindow() = default;
+CSocketHelperWindow::~CSocketHelperWindow() {
+    // Taken after Retire released it: whatever the retiring thread did to
+    // the helper is over, in a way a thread checker can follow too.
+    std::lock_guard lock(m_lock);
+}
+
+void CSocketHelperWindow::Retire() {
+    std::lock_guard lock(m_lock);
+    deleteLater();
+}
 
 int CSocketHelperWindow::TableSize() const {
     std::lock_guard lock(m_lock);

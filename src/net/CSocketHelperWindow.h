@@ -26,6 +26,9 @@ public:
     CSocketHelperWindow();
     ~CSocketHelperWindow() override;
 
+    // Lets the helper go, from any thread: it is deleted on its own thread.
+    void Retire();
+
     int TableSize() const;
     int SocketCount() const;
 

@@ -274,7 +274,7 @@ void TestAsyncSocket::workerOwnsTheSocketAfterHandOff() {
     // The worker sends, reads the answer to the end and closes; the socket's
     // thread hears nothing of it.
     QByteArray answer;
-    int ending = -2;
+    std::atomic<int> ending = -2;
     std::thread worker([&] {
         const QByteArray request = "GET /mine HTTP/1.1\r\nConnection: close\r\n\r\n";
         socket.Send(request.constData(), static_cast<int>(request.size()));
@@ -289,7 +289,7 @@ void TestAsyncSocket::workerOwnsTheSocketAfterHandOff() {
         QTest::qWait(5);
     worker.join();
     QTest::qWait(20);
-    QCOMPARE(ending, 0);
+    QCOMPARE(ending.load(), 0);
     QVERIFY(answer.endsWith("hello /mine"));
     QVERIFY(socket.events.isEmpty());
 }

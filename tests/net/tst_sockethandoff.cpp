@@ -119,7 +119,7 @@ void TestSocketHandOff::workersCloseAndDeleteWhileDataFlows() {
         }
         QDeadlineTimer deadline(60000);
         while (outcome.finished < kSocketsPerRound && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            QTest::qWait(1);
             std::erase_if(windowClosed,
                           [](HandedOffSocket* socket) { return socket->CloseIfDue(); });
         }
