@@ -4,7 +4,6 @@
 
 #include <QString>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -150,7 +149,7 @@ private:
     SocketThreadData* m_pThreadContext = nullptr;
     CSocketLayer* m_pFirstLayer = nullptr;
     CSocketLayer* m_pLastLayer = nullptr;
-    // Used on the socket's thread only, under the helper's lock.
+    // Touched on the socket's thread only.
     QSocketNotifier* m_readNotifier = nullptr;
     QSocketNotifier* m_writeNotifier = nullptr;
     // Serialises the data calls and Close between the socket's thread and a
