@@ -36,6 +36,7 @@ private slots:
     void readerTimesOutAndWindowCloseWakesIt();
     void socketDestroyedDuringASlowLookup();
     void asyncSelectChangesWhatIsDelivered();
+    void closeFromAWorkerWaitsForARunningHandler();
 
 private:
     std::unique_ptr<FixtureHttpServer> m_server;
@@ -397,6 +398,43 @@ void TestAsyncSocket::asyncSelectChangesWhatIsDelivered() {
     QTRY_VERIFY_WITH_TIMEOUT(socket.received.endsWith("hello /later"), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(socket.Count(FD_CLOSE), 1, 5000);
     QCOMPARE(socket.Count(FD_WRITE), 0);
+}
+
+namespace {
+// A read handler that is still running when a worker closes the socket.
+class SlowReader : public CAsyncSocketEx {
+public:
+    std::atomic<bool> inHandler = false;
+    std::atomic<bool> closing = false;
+    std::atomic<bool> handlerEnded = false;
+    void OnReceive(int) override {
+        inHandler = true;
+        while (!closing)
+            std::this_thread::yield();
+        // Long enough for the worker's Close to get as far as it can.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        handlerEnded = true;
+    }
+};
+} // namespace
+
+void TestAsyncSocket::closeFromAWorkerWaitsForARunningHandler() {
+    SlowReader socket;
+    QVERIFY(socket.Create());
+    socket.Connect("127.0.0.1", m_server->Port());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        socket.SocketHandle().fd >= 0 && socket.Send("GET / HTTP/1.1\r\n\r\n", 18) == 18, 5000);
+    std::atomic<bool> endedBeforeCloseReturned = false;
+    std::thread worker([&] {
+        while (!socket.inHandler)
+            std::this_thread::yield();
+        socket.closing = true;
+        socket.Close();
+        endedBeforeCloseReturned = socket.handlerEnded.load();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(socket.handlerEnded.load(), 5000);
+    worker.join();
+    QVERIFY(endedBeforeCloseReturned.load());
 }
 
 QTEST_GUILESS_MAIN(TestAsyncSocket)
