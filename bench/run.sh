@@ -5,5 +5,7 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/build.sh" > /dev/null
 echo "== search result page: decode, parse and walk"
 "$top/build/bin/melodex-bench-parse" 200 50
+echo "== a body read by a worker through a handed-off socket, beside curl (nginx on loopback)"
+"$top/build/bin/melodex-bench-handoff" 256 1024
 echo "== downloads: Melodex, curl, aria2c, axel from nginx on loopback"
 "$top/bench/download.sh" "$top/build/bin/melodex"

@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 #include <vector>
 
@@ -209,6 +208,12 @@ void CHttpDownloader::FreeSegment() {
 
 void CHttpDownloader::StartBody() {
     m_bBody = true;
+    // From here no notification reaches this transfer: the worker owns reading.
+    if (!HandOff()) {
+        m_strError = QStringLiteral("the connection to %1 was lost").arg(m_strHost);
+        End();
+        return;
+    }
     {
         std::lock_guard lock(m_manager.Lock());
         m_nLayout = m_job->nLayout;
@@ -231,27 +236,12 @@ void CHttpDownloader::ReportOver() {
 }
 
 void CHttpDownloader::Abort() {
-    if (m_bBody)
-        ShutDown(SHUT_RDWR);
+    Close();
 }
 
 void CHttpDownloader::JoinWorker() {
     if (m_worker.joinable())
         m_worker.join();
-}
-
-int CHttpDownloader::ReceiveWaiting(char* buffer, int size, int timeoutMs) {
-    pollfd waiting = {SocketHandle().fd, POLLIN, 0};
-    const int ready = ::poll(&waiting, 1, timeoutMs);
-    if (ready == 0) {
-        SetLastError(WSAETIMEDOUT);
-        return SOCKET_ERROR;
-    }
-    if (ready < 0) {
-        SetLastError(FromErrno(errno));
-        return SOCKET_ERROR;
-    }
-    return Receive(buffer, size);
 }
 
 bool CHttpDownloader::WriteSegmentBytes(int fd, const char* data, qsizetype size) {
@@ -329,7 +319,7 @@ void CHttpDownloader::ReceiveBody(QByteArray surplus) {
             }
             if (m_bChunked && m_chunks.IsDone())
                 break;
-            const int received = ReceiveWaiting(buffer.data(), kBodyBlock, kEmptyReadMs);
+            const int received = ReceiveWait(buffer.data(), kBodyBlock, kEmptyReadMs);
             if (received > 0) {
                 if (!Consume(fd, buffer.data(), received))
                     break;

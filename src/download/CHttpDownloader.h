@@ -43,7 +43,7 @@ public:
     void StartBody();
     // Ends the transfer without a body and reports it over.
     void End();
-    // Wakes a body worker so that it ends at once (the manager's teardown).
+    // Closes the connection (from any thread); a body worker wakes and ends.
     void Abort();
     // Waits for the worker's return; only after it reported the transfer over.
     void JoinWorker();
@@ -77,7 +77,6 @@ private:
     // false when the job no longer wants them.
     bool Consume(int fd, const char* data, qsizetype size);
     bool WriteSegmentBytes(int fd, const char* data, qsizetype size);
-    int ReceiveWaiting(char* buffer, int size, int timeoutMs);
     void EndBody(bool streamComplete);
 
     CDownloadManager& m_manager;

@@ -9,10 +9,12 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <list>
 #include <mutex>
 #include <netdb.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
@@ -48,13 +50,6 @@ CAsyncSocketEx::Resolver& CurrentResolver() {
     return resolver;
 }
 
-std::optional<in_addr_t> DottedAddress(const QString& host) {
-    in_addr address = {};
-    if (::inet_pton(AF_INET, host.toLatin1().constData(), &address) != 1)
-        return std::nullopt;
-    return address.s_addr;
-}
-
 bool Fail(int error) {
     SetLastError(error);
     return false;
@@ -65,16 +60,49 @@ int FailCount(int error) {
     return SOCKET_ERROR;
 }
 
+void RetainContext(SocketThreadData* context) {
+    std::lock_guard lock(g_contextsLock);
+    ++context->instanceCount;
+}
+
+// The last user of a thread's context lets the helper go. The helper may be
+// dispatching the very call that ends its last socket, and a lookup thread
+// lets go from elsewhere: it goes once its thread is back in its loop.
+void ReleaseContext(SocketThreadData* context) {
+    std::lock_guard lock(g_contextsLock);
+    if (--context->instanceCount > 0)
+        return;
+    context->helper.release()->deleteLater();
+    g_contexts.remove_if([context](const SocketThreadData& entry) { return &entry == context; });
+}
+
+sockaddr_in Ipv4Address(in_addr_t address, unsigned port) {
+    sockaddr_in target = {};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(static_cast<quint16>(port));
+    target.sin_addr.s_addr = address;
+    return target;
+}
+
 } // namespace
+
+struct CAsyncSocketEx::Descriptor {
+    explicit Descriptor(int descriptor) : fd(descriptor) {}
+    ~Descriptor() { ::close(fd); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    const int fd;
+};
 
 void CAsyncSocketEx::SetResolver(Resolver resolver) {
     CurrentResolver() = resolver ? std::move(resolver) : SystemResolve;
 }
 
-std::optional<in_addr_t> CAsyncSocketEx::Resolve(const QString& host, int& error) {
-    if (const auto dotted = DottedAddress(host))
-        return dotted;
-    return CurrentResolver()(host, error);
+std::optional<in_addr_t> CAsyncSocketEx::DottedAddress(const QString& host) {
+    in_addr address = {};
+    if (::inet_pton(AF_INET, host.toLatin1().constData(), &address) != 1)
+        return std::nullopt;
+    return address.s_addr;
 }
 
 CAsyncSocketEx::CAsyncSocketEx() = default;
@@ -112,15 +140,7 @@ bool CAsyncSocketEx::AttachThreadContext() {
 void CAsyncSocketEx::ReleaseThreadContext() {
     if (!m_pThreadContext)
         return;
-    std::lock_guard lock(g_contextsLock);
-    if (--m_pThreadContext->instanceCount == 0) {
-        // The helper may be dispatching the very call that ends its last
-        // socket: it goes once that call is over.
-        m_pThreadContext->helper.release()->deleteLater();
-        const SocketThreadData* released = m_pThreadContext;
-        g_contexts.remove_if(
-            [released](const SocketThreadData& context) { return &context == released; });
-    }
+    ReleaseContext(m_pThreadContext);
     m_pThreadContext = nullptr;
 }
 
@@ -155,10 +175,14 @@ bool CAsyncSocketEx::RawCreate(unsigned port, int type, long events, const char*
 }
 
 void CAsyncSocketEx::Adopt(int fd, long events) {
-    m_handle = Handle{fd, g_nextSerial++};
+    {
+        std::lock_guard lock(m_ioLock);
+        m_descriptor = std::make_shared<Descriptor>(fd);
+        m_handle = Handle{fd, g_nextSerial++};
+    }
     Helper()->Register(this);
-    AsyncSelect(events);
     StartNotifiers();
+    AsyncSelect(events);
 }
 
 bool CAsyncSocketEx::Bind(unsigned port, const char* address) {
@@ -205,7 +229,23 @@ void CAsyncSocketEx::DetachAllLayers() {
 
 bool CAsyncSocketEx::AsyncSelect(long events) {
     m_lEvent = events;
-    return m_handle.fd >= 0 || Fail(WSAENOTSOCK);
+    if (m_handle.fd < 0)
+        return Fail(WSAENOTSOCK);
+    // Reads selected again are reported again if bytes wait, as the
+    // interface does; reads deselected stop waking the thread.
+    if (m_readNotifier)
+        m_readNotifier->setEnabled(WantsReadNotifications());
+    return true;
+}
+
+long CAsyncSocketEx::WatchedEvents() const {
+    return m_pLastLayer ? long(FD_ALL_EVENTS) : m_lEvent;
+}
+
+bool CAsyncSocketEx::WantsReadNotifications() const {
+    if (m_bListening)
+        return WatchedEvents() & FD_ACCEPT;
+    return m_bConnected && (WatchedEvents() & (FD_READ | FD_CLOSE));
 }
 
 bool CAsyncSocketEx::SetSockOpt(int option, const void* value, socklen_t length, int level) {
@@ -224,45 +264,50 @@ bool CAsyncSocketEx::Connect(const QString& host, unsigned port) {
     if (m_pFirstLayer)
         return m_pFirstLayer->Connect(host, port);
     if (const auto dotted = DottedAddress(host)) {
-        sockaddr_in target = {};
-        target.sin_family = AF_INET;
-        target.sin_port = htons(static_cast<quint16>(port));
-        target.sin_addr.s_addr = *dotted;
+        const sockaddr_in target = Ipv4Address(*dotted, port);
         return Connect(reinterpret_cast<const sockaddr*>(&target), sizeof target);
     }
     if (m_handle.fd < 0)
         return Fail(WSAENOTSOCK);
-    // The name is looked up on a thread of its own; the answer comes back
-    // through the helper, as OnConnect when it failed.
-    const quint64 lookup = g_nextLookup++;
-    m_lookup = lookup;
-    m_nLookupPort = port;
-    CSocketHelperWindow* helper = Helper();
-    const Resolver resolver = CurrentResolver();
-    std::thread([helper, lookup, host, resolver] {
-        int error = WSAHOST_NOT_FOUND;
-        const std::optional<in_addr_t> address = resolver(host, error);
-        QMetaObject::invokeMethod(
-            helper,
-            [helper, lookup, error, address] {
-                helper->DispatchLookup(lookup, address ? 0 : error, address.value_or(0));
-            },
-            Qt::QueuedConnection);
-    }).detach();
+    StartLookup(host,
+                [this, port](int error, in_addr_t address) { OnLookupDone(port, error, address); });
     SetLastError(WSAEWOULDBLOCK);
     return true;
 }
 
-void CAsyncSocketEx::OnLookupDone(int error, in_addr_t address) {
+void CAsyncSocketEx::StartLookup(const QString& host, LookupDone done) {
+    const quint64 lookup = g_nextLookup++;
+    m_lookup = lookup;
+    m_lookupDone = std::move(done);
+    // The lookup thread keeps the helper it answers to alive until it has
+    // posted the answer, however soon the socket goes.
+    SocketThreadData* context = m_pThreadContext;
+    RetainContext(context);
+    CSocketHelperWindow* helper = context->helper.get();
+    std::thread([context, helper, lookup, host, resolver = CurrentResolver()] {
+        int error = WSAHOST_NOT_FOUND;
+        const std::optional<in_addr_t> address = resolver(host, error);
+        const int result = address ? 0 : error;
+        const in_addr_t found = address.value_or(0);
+        QMetaObject::invokeMethod(
+            helper,
+            [helper, lookup, result, found] { helper->DispatchLookup(lookup, result, found); },
+            Qt::QueuedConnection);
+        ReleaseContext(context);
+    }).detach();
+}
+
+void CAsyncSocketEx::CancelLookup() {
     m_lookup = 0;
+    m_lookupDone = nullptr;
+}
+
+void CAsyncSocketEx::OnLookupDone(unsigned port, int error, in_addr_t address) {
     if (error != 0) {
         OnConnect(error);
         return;
     }
-    sockaddr_in target = {};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(static_cast<quint16>(m_nLookupPort));
-    target.sin_addr.s_addr = address;
+    const sockaddr_in target = Ipv4Address(address, port);
     if (!Connect(reinterpret_cast<const sockaddr*>(&target), sizeof target) &&
         LastError() != WSAEWOULDBLOCK)
         OnConnect(LastError());
@@ -277,29 +322,26 @@ bool CAsyncSocketEx::Connect(const sockaddr* address, socklen_t length) {
 bool CAsyncSocketEx::RawConnect(const sockaddr* address, socklen_t length) {
     if (m_handle.fd < 0)
         return Fail(WSAENOTSOCK);
-    if (::connect(m_handle.fd, address, length) == 0) {
-        // Connected at once (loopback may): the event still comes, as it would.
+    const bool connected = ::connect(m_handle.fd, address, length) == 0;
+    const int error = connected ? 0 : FromErrno(errno);
+    // Connected at once (loopback may) or under way: the event comes either way.
+    if (connected || error == WSAEWOULDBLOCK) {
         m_bConnecting = true;
         if (m_writeNotifier)
-            m_writeNotifier.load()->setEnabled(true);
-        return true;
+            m_writeNotifier->setEnabled(true);
     }
-    const int error = FromErrno(errno);
-    if (error == WSAEWOULDBLOCK) {
-        m_bConnecting = true;
-        if (m_writeNotifier)
-            m_writeNotifier.load()->setEnabled(true);
-    }
-    return Fail(error);
+    return connected || Fail(error);
 }
 
 int CAsyncSocketEx::Receive(void* buffer, int size, int flags) {
+    std::lock_guard lock(m_ioLock);
     if (m_pFirstLayer)
         return m_pFirstLayer->Receive(buffer, size, flags);
     return RawReceive(buffer, size, flags);
 }
 
 int CAsyncSocketEx::RawReceive(void* buffer, int size, int flags) {
+    std::lock_guard lock(m_ioLock);
     if (m_handle.fd < 0)
         return FailCount(WSAENOTSOCK);
     const ssize_t received = ::recv(m_handle.fd, buffer, static_cast<size_t>(size), flags);
@@ -311,12 +353,14 @@ int CAsyncSocketEx::RawReceive(void* buffer, int size, int flags) {
 }
 
 int CAsyncSocketEx::Send(const void* data, int length, int flags) {
+    std::lock_guard lock(m_ioLock);
     if (m_pFirstLayer)
         return m_pFirstLayer->Send(data, length, flags);
     return RawSend(data, length, flags);
 }
 
 int CAsyncSocketEx::RawSend(const void* data, int length, int flags) {
+    std::lock_guard lock(m_ioLock);
     if (m_handle.fd < 0)
         return FailCount(WSAENOTSOCK);
     const ssize_t sent =
@@ -324,9 +368,8 @@ int CAsyncSocketEx::RawSend(const void* data, int length, int flags) {
     if (sent < 0) {
         const int error = FromErrno(errno);
         // A full buffer: a write event follows once there is room again.
-        QSocketNotifier* writer = m_writeNotifier.load();
-        if (error == WSAEWOULDBLOCK && writer)
-            QMetaObject::invokeMethod(writer, [writer] { writer->setEnabled(true); });
+        if (error == WSAEWOULDBLOCK && !m_bHandedOff)
+            Helper()->RequestNotification(this, QSocketNotifier::Write);
         return FailCount(error);
     }
     return static_cast<int>(sent);
@@ -342,7 +385,7 @@ bool CAsyncSocketEx::RawListen(int backlog) {
     if (::listen(m_handle.fd, backlog) != 0)
         return Fail(FromErrno(errno));
     m_bListening = true;
-    m_readNotifier.load()->setEnabled(true);
+    m_readNotifier->setEnabled(WantsReadNotifications());
     return true;
 }
 
@@ -359,9 +402,9 @@ bool CAsyncSocketEx::Accept(CAsyncSocketEx& socket, sockaddr* address, socklen_t
         ::close(fd);
         return Fail(WSANOTINITIALISED);
     }
-    socket.Adopt(fd, m_lEvent);
     // An accepted socket is connected: it reads from the start.
-    socket.m_readNotifier.load()->setEnabled(true);
+    socket.m_bConnected = true;
+    socket.Adopt(fd, m_lEvent);
     return true;
 }
 
@@ -383,19 +426,87 @@ bool CAsyncSocketEx::ShutDown(int how) {
     return ::shutdown(m_handle.fd, how) == 0 || Fail(FromErrno(errno));
 }
 
+bool CAsyncSocketEx::HandOff() {
+    CSocketHelperWindow* helper = Helper();
+    if (!helper || QThread::currentThread() != helper->thread())
+        return Fail(WSAEINVAL);
+    std::lock_guard lock(m_ioLock);
+    if (m_bHandedOff || !IsConnected())
+        return Fail(WSAENOTCONN);
+    // On the helper's thread nothing of this socket is being delivered but
+    // the caller itself; what is queued names the socket by its
+    // registration and finds nothing once it is gone.
+    helper->Unregister(this);
+    ReleaseNotifiers();
+    CancelLookup();
+    m_bHandedOff = true;
+    return true;
+}
+
+bool CAsyncSocketEx::IsConnected() const {
+    if (!m_bConnected || m_bListening)
+        return false;
+    return !m_pFirstLayer || m_pFirstLayer->IsOpen();
+}
+
+int CAsyncSocketEx::ReceiveWait(void* buffer, int size, int timeoutMs) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        std::shared_ptr<Descriptor> descriptor;
+        {
+            std::lock_guard lock(m_ioLock);
+            if (!m_descriptor)
+                return FailCount(WSAESHUTDOWN);
+            if (!m_bHandedOff)
+                return FailCount(WSAEINVAL);
+            if (m_pFirstLayer && m_pFirstLayer->HoldsData())
+                return m_pFirstLayer->Receive(buffer, size, 0);
+            // Holding a share keeps the number ours while the lock is not held.
+            descriptor = m_descriptor;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd waiting = {descriptor->fd, POLLIN, 0};
+        const int ready = ::poll(&waiting, 1, static_cast<int>(std::max<qint64>(left.count(), 0)));
+        if (ready < 0 && errno != EINTR)
+            return FailCount(FromErrno(errno));
+        if (ready == 0)
+            return FailCount(WSAETIMEDOUT);
+        std::lock_guard lock(m_ioLock);
+        // A Close from another thread shut the descriptor down to wake us.
+        if (m_descriptor != descriptor)
+            return FailCount(WSAESHUTDOWN);
+        const int received =
+            m_pFirstLayer ? m_pFirstLayer->Receive(buffer, size, 0) : RawReceive(buffer, size, 0);
+        if (received != SOCKET_ERROR || LastError() != WSAEWOULDBLOCK)
+            return received;
+    }
+}
+
 void CAsyncSocketEx::Close() {
+    // First out of the table, so that no event reaches the socket: from
+    // another thread this waits for a handler of this socket that runs now.
+    if (CSocketHelperWindow* helper = Helper())
+        helper->Unregister(this);
+    std::lock_guard lock(m_ioLock);
     if (m_pFirstLayer)
         m_pFirstLayer->Close();
-    if (m_handle.fd >= 0) {
-        if (CSocketHelperWindow* helper = Helper())
-            helper->Unregister(this);
-        StopNotifiers();
+    if (m_descriptor) {
+        // A worker may wait on the descriptor: it wakes, and the number
+        // stays taken until it has let go.
+        if (m_bHandedOff)
+            ::shutdown(m_descriptor->fd, SHUT_RDWR);
+        ReleaseNotifiers();
+        m_descriptor.reset();
         m_handle = Handle{};
     }
     DetachAllLayers();
-    m_lookup = 0;
+    CancelLookup();
     m_bConnecting = false;
+    m_bConnected = false;
     m_bListening = false;
+    m_bHandedOff = false;
 }
 
 void CAsyncSocketEx::StartNotifiers() {
@@ -404,99 +515,88 @@ void CAsyncSocketEx::StartNotifiers() {
     m_writeNotifier = new QSocketNotifier(m_handle.fd, QSocketNotifier::Write, helper);
     // An unconnected socket has nothing to report: reading starts with the
     // connection (or the listening).
-    m_readNotifier.load()->setEnabled(false);
-    m_writeNotifier.load()->setEnabled(false);
-    QObject::connect(m_readNotifier.load(), &QSocketNotifier::activated, helper,
-                     [this] { OnReadable(); });
-    QObject::connect(m_writeNotifier.load(), &QSocketNotifier::activated, helper,
-                     [this] { OnWritable(); });
+    m_readNotifier->setEnabled(WantsReadNotifications());
+    m_writeNotifier->setEnabled(false);
+    // The activations name the socket by its registration: one that fires
+    // after the socket went finds nothing.
+    const int index = m_nSocketIndex;
+    const Handle handle = m_handle;
+    QObject::connect(m_readNotifier, &QSocketNotifier::activated, helper,
+                     [helper, index, handle] { helper->OnReadable(index, handle); });
+    QObject::connect(m_writeNotifier, &QSocketNotifier::activated, helper,
+                     [helper, index, handle] { helper->OnWritable(index, handle); });
 }
 
-void CAsyncSocketEx::StopNotifiers() {
-    // The notifiers belong to the helper's thread: there they go at once;
-    // from another thread they go (and the descriptor is closed) on it.
-    const int fd = m_handle.fd;
-    QSocketNotifier* read = m_readNotifier.exchange(nullptr);
-    QSocketNotifier* write = m_writeNotifier.exchange(nullptr);
-    CSocketHelperWindow* helper = Helper();
-    // Disabled first, so a notifier that is handling its own event can go
-    // later and never sees the descriptor again once it is closed.
-    const auto release = [fd, read, write] {
+void CAsyncSocketEx::ReleaseNotifiers() {
+    QSocketNotifier* read = std::exchange(m_readNotifier, nullptr);
+    QSocketNotifier* write = std::exchange(m_writeNotifier, nullptr);
+    if (!read)
+        return;
+    // The notifiers belong to the helper's thread and may be handling their
+    // own event: disabled, they never look at the descriptor again, and they
+    // go later, on that thread. The descriptor is closed after them.
+    const auto release = [read, write, descriptor = m_descriptor] {
         for (QSocketNotifier* notifier : {read, write}) {
             notifier->setEnabled(false);
             notifier->deleteLater();
         }
-        ::close(fd);
     };
-    if (!helper || QThread::currentThread() == helper->thread())
+    CSocketHelperWindow* helper = Helper();
+    if (QThread::currentThread() == helper->thread())
         release();
     else
         QMetaObject::invokeMethod(helper, release, Qt::QueuedConnection);
 }
 
 void CAsyncSocketEx::RearmRead() {
-    QSocketNotifier* notifier = m_readNotifier.load();
-    if (!notifier)
+    if (m_bHandedOff)
         return;
-    if (QThread::currentThread() == notifier->thread())
-        notifier->setEnabled(true);
-    else
-        QMetaObject::invokeMethod(
-            notifier, [notifier] { notifier->setEnabled(true); }, Qt::QueuedConnection);
+    if (QThread::currentThread() == Helper()->thread()) {
+        if (m_readNotifier)
+            m_readNotifier->setEnabled(WantsReadNotifications());
+    } else {
+        Helper()->RequestNotification(this, QSocketNotifier::Read);
+    }
 }
 
-void CAsyncSocketEx::OnReadable() {
+int CAsyncSocketEx::ReadableEvent(int& error) {
+    error = 0;
     // Like the events of the interface it stands in for, one read event waits
     // for a Receive before the next can come.
-    m_readNotifier.load()->setEnabled(false);
-    const Handle handle = m_handle;
-    const int index = m_nSocketIndex;
-    CSocketHelperWindow* helper = Helper();
-    if (m_bListening) {
-        helper->DispatchNotification(index, handle, FD_ACCEPT, 0);
-        return;
-    }
+    m_readNotifier->setEnabled(false);
+    if (m_bListening)
+        return FD_ACCEPT;
     unsigned long waiting = 0;
-    IOCtl(FIONREAD, &waiting);
-    if (waiting > 0) {
-        helper->DispatchNotification(index, handle, FD_READ, 0);
-        return;
-    }
-    // Readable with nothing to read: the peer closed, gracefully or not.
+    if (IOCtl(FIONREAD, &waiting) && waiting > 0)
+        return FD_READ;
+    // Nothing counted: the peer closed, or bytes came in since the count.
     char probe;
-    const ssize_t peeked = ::recv(handle.fd, &probe, 1, MSG_PEEK);
-    const int error = peeked < 0 ? FromErrno(errno) : 0;
+    const ssize_t peeked = ::recv(m_handle.fd, &probe, 1, MSG_PEEK);
+    if (peeked > 0)
+        return FD_READ;
+    error = peeked < 0 ? FromErrno(errno) : 0;
     if (error == WSAEWOULDBLOCK) {
-        m_readNotifier.load()->setEnabled(true);
-        return;
+        m_readNotifier->setEnabled(WantsReadNotifications());
+        return 0;
     }
-    helper->DispatchNotification(index, handle, FD_CLOSE, error);
+    return FD_CLOSE;
 }
 
-void CAsyncSocketEx::OnWritable() {
-    m_writeNotifier.load()->setEnabled(false);
-    const Handle handle = m_handle;
-    const int index = m_nSocketIndex;
-    CSocketHelperWindow* helper = Helper();
-    if (!m_bConnecting) {
-        helper->DispatchNotification(index, handle, FD_WRITE, 0);
-        return;
-    }
+int CAsyncSocketEx::WritableEvent(int& error) {
+    error = 0;
+    m_writeNotifier->setEnabled(false);
+    if (!m_bConnecting)
+        return FD_WRITE;
     m_bConnecting = false;
-    int error = 0;
-    socklen_t length = sizeof error;
-    ::getsockopt(handle.fd, SOL_SOCKET, SO_ERROR, &error, &length);
-    // A connected socket can be written to: that event follows the connect,
-    // through the helper, so that nothing here runs after a handler that
-    // may have closed or deleted the socket.
-    if (error == 0)
-        m_readNotifier.load()->setEnabled(true);
-    if (error == 0)
-        QMetaObject::invokeMethod(
-            helper,
-            [helper, index, handle] { helper->DispatchNotification(index, handle, FD_WRITE, 0); },
-            Qt::QueuedConnection);
-    helper->DispatchNotification(index, handle, FD_CONNECT, FromErrno(error));
+    int status = 0;
+    socklen_t length = sizeof status;
+    ::getsockopt(m_handle.fd, SOL_SOCKET, SO_ERROR, &status, &length);
+    error = FromErrno(status);
+    if (status == 0) {
+        m_bConnected = true;
+        m_readNotifier->setEnabled(WantsReadNotifications());
+    }
+    return FD_CONNECT;
 }
 
 void CAsyncSocketEx::DeliverToOwner(int event, int error) {

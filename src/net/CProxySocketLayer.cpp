@@ -13,7 +13,13 @@ namespace {
 
 constexpr int kSocks4ReplySize = 8;
 constexpr int kSocks5MethodReplySize = 2;
-constexpr int kSocks5ReplySize = 10;
+// Version, reply, reserved, address type and the address's first byte.
+constexpr int kSocks5ReplyHead = 5;
+constexpr int kSocks5Ipv4ReplySize = 10;
+constexpr int kSocks5Ipv6ReplySize = 22;
+// Head, the rest of a name of the length in the head's last byte, the port.
+constexpr int kSocks5NameReplyOverhead = kSocks5ReplyHead + 2;
+enum Socks5AddressType { Ipv4Address = 1, DomainName = 3, Ipv6Address = 4 };
 constexpr int kRequestBufferSize = 4096;
 constexpr int kBase64BufferSize = 2048;
 constexpr int kCredentialsBufferSize = 512;
@@ -97,38 +103,69 @@ bool CProxySocketLayer::ConnectToProxy() {
     return Fail(error);
 }
 
+bool CProxySocketLayer::CheckRequest(const QByteArray& target) {
+    const char* problem = nullptr;
+    if (target.size() > kMaxNameLength)
+        problem = "Target name longer than 255 bytes";
+    else if (target.contains('\r') || target.contains('\n') || target.contains('\0'))
+        problem = "Target name with a line break or a zero byte";
+    else if (m_bUseLogin && (m_strUser.toUtf8().size() > kMaxNameLength ||
+                             m_strPassword.toUtf8().size() > kMaxNameLength))
+        problem = "User name or password longer than 255 bytes";
+    if (!problem)
+        return true;
+    NotifyOwner(kLayerSpecific, HandshakeFailed, WSAEINVAL, problem);
+    return Fail(WSAEINVAL);
+}
+
 bool CProxySocketLayer::Connect(const QString& host, unsigned port) {
     if (m_nProxyType == NoProxy)
         return CSocketLayer::Connect(host, port);
-    int error = 0;
-    const std::optional<in_addr_t> address = CAsyncSocketEx::Resolve(host, error);
-    if (!address) {
-        if (m_nProxyType == Socks4) {
-            NotifyOwner(kLayerSpecific, CannotResolveTarget, 0, nullptr);
-            return Fail(WSAEINVAL);
-        }
-        // The proxy resolves the name itself.
-        if (!ConnectToProxy())
-            return false;
-        m_nTargetPort = htons(static_cast<quint16>(port));
-        m_nTargetAddress = 0;
-        m_targetName = host.toUtf8();
-        m_nOperation = ConnectOperation;
-        return true;
+    const QByteArray name = host.toUtf8();
+    if (!CheckRequest(name))
+        return false;
+    if (const std::optional<in_addr_t> address = CAsyncSocketEx::DottedAddress(host)) {
+        sockaddr_in target = {};
+        target.sin_family = AF_INET;
+        target.sin_port = htons(static_cast<quint16>(port));
+        target.sin_addr.s_addr = *address;
+        const bool connected = Connect(reinterpret_cast<const sockaddr*>(&target), sizeof target);
+        if (connected || LastError() == WSAEWOULDBLOCK)
+            m_targetName = name;
+        return connected;
     }
-    sockaddr_in target = {};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(static_cast<quint16>(port));
-    target.sin_addr.s_addr = *address;
-    const bool connected = Connect(reinterpret_cast<const sockaddr*>(&target), sizeof target);
-    if (connected || LastError() == WSAEWOULDBLOCK)
-        m_targetName = host.toUtf8();
-    return connected;
+    // A name the local resolver knows goes to the proxy as an address.
+    if (!StartLookup(host,
+                     [this](int error, in_addr_t address) { OnTargetLookedUp(error, address); }))
+        return false;
+    m_nTargetPort = htons(static_cast<quint16>(port));
+    m_nTargetAddress = 0;
+    m_targetName = name;
+    m_nOperation = ConnectOperation;
+    SetState(Connecting);
+    return Fail(WSAEWOULDBLOCK);
+}
+
+void CProxySocketLayer::OnTargetLookedUp(int error, in_addr_t address) {
+    if (error != 0 && m_nProxyType == Socks4) {
+        NotifyOwner(kLayerSpecific, CannotResolveTarget, 0, nullptr);
+        PostEvent(FD_CONNECT, WSAEINVAL, true);
+        Reset();
+        return;
+    }
+    // Otherwise the proxy resolves the name itself.
+    m_nTargetAddress = error == 0 ? address : 0;
+    if (!ConnectToProxy()) {
+        PostEvent(FD_CONNECT, LastError(), true);
+        Reset();
+    }
 }
 
 bool CProxySocketLayer::Connect(const sockaddr* address, socklen_t length) {
     if (m_nProxyType == NoProxy)
         return CSocketLayer::Connect(address, length);
+    if (!CheckRequest({}))
+        return false;
     const auto* target = reinterpret_cast<const sockaddr_in*>(address);
     m_nTargetAddress = target->sin_addr.s_addr;
     m_nTargetPort = target->sin_port;
@@ -165,7 +202,21 @@ int CProxySocketLayer::Receive(void* buffer, int size, int flags) {
         SetLastError(WSAEWOULDBLOCK);
         return SOCKET_ERROR;
     }
-    return CSocketLayer::Receive(buffer, size, flags);
+    if (m_held.isEmpty() || size <= 0)
+        return CSocketLayer::Receive(buffer, size, flags);
+    const int count = std::min(size, static_cast<int>(m_held.size()));
+    memcpy(buffer, m_held.constData(), static_cast<size_t>(count));
+    if (!(flags & MSG_PEEK))
+        m_held.remove(0, count);
+    return count;
+}
+
+bool CProxySocketLayer::IsOpen() const {
+    return m_nOperation == NoOperation && CSocketLayer::IsOpen();
+}
+
+bool CProxySocketLayer::HoldsData() const {
+    return !m_held.isEmpty() || CSocketLayer::HoldsData();
 }
 
 int CProxySocketLayer::Send(const void* data, int length, int flags) {
@@ -209,6 +260,7 @@ void CProxySocketLayer::Close() {
     m_strUser.clear();
     m_strPassword.clear();
     m_targetName.clear();
+    m_held.clear();
     FreeBuffers();
     Reset();
     CSocketLayer::Close();
@@ -219,6 +271,12 @@ void CProxySocketLayer::OnAccept(int error) {
 }
 
 void CProxySocketLayer::OnClose(int error) {
+    // The owner is still waiting for its connect: that is what ends.
+    if (m_nOperation != NoOperation) {
+        FailHandshake(HandshakeFailed, error ? error : WSAECONNABORTED,
+                      "Connection closed by the proxy");
+        return;
+    }
     PostEvent(FD_CLOSE, error, true);
 }
 
@@ -322,10 +380,12 @@ void CProxySocketLayer::OnReceive(int error) {
 }
 
 bool CProxySocketLayer::CollectReply(int size) {
+    // Exactly the reply, never the target's bytes behind it.
     while (m_reply.size() < size) {
-        char buffer[kSocks5ReplySize];
-        const int wanted = size - static_cast<int>(m_reply.size());
-        const int received = CSocketLayer::Receive(buffer, wanted);
+        const int have = static_cast<int>(m_reply.size());
+        m_reply.resize(size);
+        const int received = CSocketLayer::Receive(m_reply.data() + have, size - have);
+        m_reply.resize(have + std::max(received, 0));
         if (received == SOCKET_ERROR) {
             const int error = LastError();
             if (error != WSAEWOULDBLOCK)
@@ -333,12 +393,27 @@ bool CProxySocketLayer::CollectReply(int size) {
             return false;
         }
         if (received == 0) {
-            FailHandshake(HandshakeFailed, WSAECONNABORTED);
+            FailHandshake(HandshakeFailed, WSAECONNABORTED, "Connection closed by the proxy");
             return false;
         }
-        m_reply.append(buffer, received);
     }
     return true;
+}
+
+bool CProxySocketLayer::CollectSocks5Reply() {
+    if (!CollectReply(kSocks5ReplyHead))
+        return false;
+    switch (static_cast<quint8>(m_reply[3])) {
+    case Ipv4Address:
+        return CollectReply(kSocks5Ipv4ReplySize);
+    case DomainName:
+        return CollectReply(kSocks5NameReplyOverhead + static_cast<quint8>(m_reply[4]));
+    case Ipv6Address:
+        return CollectReply(kSocks5Ipv6ReplySize);
+    default:
+        // A failure reply may carry no usable address: its code still tells.
+        return true;
+    }
 }
 
 QByteArray CProxySocketLayer::Socks4Request() const {
@@ -449,7 +524,7 @@ void CProxySocketLayer::ReceiveSocks5() {
             m_nStep = 3;
         return;
     }
-    if (!CollectReply(kSocks5ReplySize))
+    if (!CollectSocks5Reply())
         return;
     const auto version = static_cast<quint8>(m_reply[0]);
     const auto code = static_cast<quint8>(m_reply[1]);
@@ -458,8 +533,13 @@ void CProxySocketLayer::ReceiveSocks5() {
                       FailureText(Socks5Failure(code), "Unknown reply: ", code));
         return;
     }
+    const auto addressType = static_cast<quint8>(m_reply[3]);
+    if (addressType != Ipv4Address && addressType != DomainName && addressType != Ipv6Address) {
+        FailHandshake(HandshakeFailed, 0, "Unexpected ATYP received");
+        return;
+    }
     if (m_nOperation == ListenOperation && m_nStep == 3) {
-        if (m_reply[3] != 1) {
+        if (addressType != Ipv4Address) {
             FailHandshake(HandshakeFailed, 0, "Unexpected ATYP received");
             return;
         }
@@ -506,15 +586,19 @@ void CProxySocketLayer::ReceiveHttp() {
                 FailHandshake(HandshakeFailed, error);
             return;
         }
-        if (received == 0)
+        if (received == 0) {
+            FailHandshake(HandshakeFailed, WSAECONNABORTED, "Connection closed by the proxy");
             return;
+        }
         m_response.append(buffer, received);
-        if (m_response.size() > kMaxHttpHeader) {
+        const qsizetype blankLine = m_response.indexOf("\r\n\r\n");
+        const qsizetype headerSize = blankLine < 0 ? m_response.size() : blankLine + 4;
+        if (headerSize > kMaxHttpHeader) {
             FailHandshake(HandshakeFailed, WSAECONNABORTED,
                           "Invalid HTTP response - Header size exceeds limit");
             return;
         }
-        if (!m_response.contains("\r\n\r\n"))
+        if (blankLine < 0)
             continue;
         if (!m_response.startsWith("HTTP")) {
             FailHandshake(HandshakeFailed, WSAECONNABORTED, "Invalid HTTP response");
@@ -524,6 +608,8 @@ void CProxySocketLayer::ReceiveHttp() {
         int status = 0;
         std::sscanf(m_response.constData(), "HTTP/%*u.%*u %d", &status);
         if (status == 200) {
+            // The target may have spoken already: its bytes are the owner's.
+            m_held = m_response.mid(headerSize);
             FinishHandshake();
         } else if (status == 407) {
             FailHandshake(AuthenticationRequired, WSAECONNABORTED);

@@ -29,6 +29,8 @@ public:
     };
     static constexpr int kLayerSpecific = 1;
     static constexpr int kMaxHttpHeader = 4096;
+    // The longest name or login a SOCKS message can carry (one length byte).
+    static constexpr int kMaxNameLength = 255;
 
     void SetProxy(int type);
     void SetProxy(int type, const QString& host, unsigned port);
@@ -55,7 +57,13 @@ public:
     void OnReceive(int error) override;
     void OnSend(int error) override;
 
+    bool IsOpen() const override;
+    bool HoldsData() const override;
+
 private:
+    // Refuses what the proxy's messages cannot carry, with a report saying why.
+    bool CheckRequest(const QByteArray& target);
+    void OnTargetLookedUp(int error, in_addr_t address);
     bool ConnectToProxy();
     void Reset();
     void FreeBuffers();
@@ -67,6 +75,8 @@ private:
     int OperationEvent() const;
     // Collects exactly `size` reply bytes; false until they are all there.
     bool CollectReply(int size);
+    // Collects a SOCKS5 reply, whose length its address type gives.
+    bool CollectSocks5Reply();
 
     void ReceiveSocks4();
     void ReceiveSocks5();
@@ -77,6 +87,7 @@ private:
 
     QByteArray m_reply;    // the SOCKS reply being collected
     QByteArray m_response; // the HTTP proxy's response being collected
+    QByteArray m_held;     // the target's first bytes, read with the proxy's answer
     int m_nStep = 0;
     int m_nOperation = NoOperation;
     quint16 m_nTargetPort = 0;    // network order

@@ -45,13 +45,18 @@ bool CSocketHelperWindow::Register(CAsyncSocketEx* socket) {
 }
 
 void CSocketHelperWindow::Unregister(CAsyncSocketEx* socket) {
-    std::lock_guard lock(m_lock);
+    std::unique_lock lock(m_lock);
     const int index = socket->m_nSocketIndex;
     if (index < 0 || index >= static_cast<int>(m_table.size()) || m_table[index] != socket)
         return;
     m_table[index] = nullptr;
-    socket->m_nSocketIndex = -1;
     --m_count;
+    // Out of the table, no new handler starts; one may run on the helper's
+    // thread right now (on that thread it is the caller itself), and it may
+    // still read the socket's registration.
+    if (QThread::currentThread() != thread())
+        m_handlerDone.wait(lock, [this, socket] { return m_running != socket; });
+    socket->m_nSocketIndex = -1;
 }
 
 CAsyncSocketEx* CSocketHelperWindow::Lookup(int index, CAsyncSocketEx::Handle handle) const {
@@ -61,7 +66,12 @@ CAsyncSocketEx* CSocketHelperWindow::Lookup(int index, CAsyncSocketEx::Handle ha
     return socket && socket->m_handle == handle ? socket : nullptr;
 }
 
-template <class F> void CSocketHelperWindow::Guarded(F&& handler) {
+template <class F>
+void CSocketHelperWindow::RunHandler(CAsyncSocketEx* socket, std::unique_lock<std::mutex>& lock,
+                                     F&& handler) {
+    CAsyncSocketEx* const outer = std::exchange(m_running, socket);
+    lock.unlock();
+    // Whatever a handler throws stays here.
     try {
         handler();
     } catch (const std::exception& exception) {
@@ -69,11 +79,73 @@ template <class F> void CSocketHelperWindow::Guarded(F&& handler) {
     } catch (...) {
         std::fprintf(stderr, "melodex: a socket handler failed\n");
     }
+    lock.lock();
+    m_running = outer;
+    m_handlerDone.notify_all();
+}
+
+void CSocketHelperWindow::RequestNotification(CAsyncSocketEx* socket, QSocketNotifier::Type type) {
+    int index;
+    CAsyncSocketEx::Handle handle;
+    {
+        std::lock_guard lock(m_lock);
+        index = socket->m_nSocketIndex;
+        handle = socket->m_handle;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, index, handle, type] {
+            std::lock_guard lock(m_lock);
+            CAsyncSocketEx* target = Lookup(index, handle);
+            if (!target || !target->m_readNotifier)
+                return;
+            if (type == QSocketNotifier::Write)
+                target->m_writeNotifier->setEnabled(true);
+            else
+                target->m_readNotifier->setEnabled(target->WantsReadNotifications());
+        },
+        Qt::QueuedConnection);
+}
+
+void CSocketHelperWindow::OnReadable(int index, CAsyncSocketEx::Handle handle) {
+    int event = 0;
+    int error = 0;
+    {
+        std::lock_guard lock(m_lock);
+        if (CAsyncSocketEx* socket = Lookup(index, handle))
+            event = socket->ReadableEvent(error);
+    }
+    if (event)
+        DispatchNotification(index, handle, event, error);
+}
+
+void CSocketHelperWindow::OnWritable(int index, CAsyncSocketEx::Handle handle) {
+    int event = 0;
+    int error = 0;
+    {
+        std::lock_guard lock(m_lock);
+        if (CAsyncSocketEx* socket = Lookup(index, handle))
+            event = socket->WritableEvent(error);
+    }
+    if (!event)
+        return;
+    // A connected socket can be written to: that event follows the connect,
+    // queued, so that nothing runs here after a handler that may have
+    // closed or deleted the socket.
+    if (event == Winsock::FD_CONNECT && error == 0)
+        PostNotification(index, handle, Winsock::FD_WRITE);
+    DispatchNotification(index, handle, event, error);
+}
+
+void CSocketHelperWindow::PostNotification(int index, CAsyncSocketEx::Handle handle, int event) {
+    QMetaObject::invokeMethod(
+        this, [this, index, handle, event] { DispatchNotification(index, handle, event, 0); },
+        Qt::QueuedConnection);
 }
 
 void CSocketHelperWindow::DispatchNotification(int index, CAsyncSocketEx::Handle handle, int event,
                                                int error) {
-    std::lock_guard lock(m_lock);
+    std::unique_lock lock(m_lock);
     CAsyncSocketEx* socket = Lookup(index, handle);
     if (!socket)
         return;
@@ -81,10 +153,14 @@ void CSocketHelperWindow::DispatchNotification(int index, CAsyncSocketEx::Handle
         unsigned long waiting = 0;
         if (!socket->IOCtl(FIONREAD, &waiting))
             error = Winsock::LastError();
-        if (waiting == 0 && error == 0)
+        if (waiting == 0 && error == 0) {
+            // Someone read the bytes first: the next ones are reported again.
+            if (socket->m_readNotifier)
+                socket->m_readNotifier->setEnabled(socket->WantsReadNotifications());
             return;
+        }
     }
-    Guarded([&] {
+    RunHandler(socket, lock, [socket, event, error] {
         if (socket->m_pLastLayer)
             socket->m_pLastLayer->DispatchEvent(event, error);
         else if (socket->m_lEvent & (event == Winsock::FD_FORCEREAD ? Winsock::FD_READ : event))
@@ -108,24 +184,25 @@ void CSocketHelperWindow::PostLayerEvent(CAsyncSocketEx* owner, CSocketLayer* ta
 
 void CSocketHelperWindow::DispatchLayerEvent(int index, CAsyncSocketEx::Handle handle,
                                              CSocketLayer* target, int event, int error) {
-    std::lock_guard lock(m_lock);
+    std::unique_lock lock(m_lock);
     CAsyncSocketEx* socket = Lookup(index, handle);
     if (!socket)
         return;
-    Guarded([&] {
-        if (target) {
+    RunHandler(socket, lock, [socket, target, event, error] {
+        if (target)
             target->DispatchEvent(event, error);
-        } else if (socket->m_lEvent & event) {
+        else if (socket->m_lEvent & event)
             socket->DeliverToOwner(event, error);
-        }
     });
 }
 
 void CSocketHelperWindow::DispatchLookup(quint64 lookup, int error, in_addr_t address) {
-    std::lock_guard lock(m_lock);
+    std::unique_lock lock(m_lock);
     for (CAsyncSocketEx* socket : m_table) {
         if (socket && socket->m_lookup == lookup) {
-            Guarded([&] { socket->OnLookupDone(error, address); });
+            CAsyncSocketEx::LookupDone done = std::exchange(socket->m_lookupDone, nullptr);
+            socket->m_lookup = 0;
+            RunHandler(socket, lock, [&done, error, address] { done(error, address); });
             return;
         }
     }

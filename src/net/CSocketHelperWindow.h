@@ -3,14 +3,18 @@
 #include "CAsyncSocketEx.h"
 
 #include <QObject>
+#include <QSocketNotifier>
 
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
 // One per thread that creates sockets: the table of the thread's sockets and
 // the dispatch of their notifications, posted layer events and host lookups,
-// all on that thread. Registration and dispatch are serialised, so no event
-// reaches a socket once its Close has returned, whichever thread closed it.
+// all on that thread. A socket is found in the table under the lock and its
+// handler runs without it; a Close from another thread waits for a handler
+// of its socket that is running, so no event reaches a socket once its Close
+// has returned, whichever thread closed it.
 class CSocketHelperWindow : public QObject {
     Q_OBJECT
 public:
@@ -38,14 +42,24 @@ private:
 
     bool Register(CAsyncSocketEx* socket);
     void Unregister(CAsyncSocketEx* socket);
+    // From another thread: lets the socket's next read or write
+    // notification through, on this thread.
+    void RequestNotification(CAsyncSocketEx* socket, QSocketNotifier::Type type);
+    void OnReadable(int index, CAsyncSocketEx::Handle handle);
+    void OnWritable(int index, CAsyncSocketEx::Handle handle);
+    void PostNotification(int index, CAsyncSocketEx::Handle handle, int event);
+    // Runs a handler of the socket without the lock, marked as running.
+    template <class F>
+    void RunHandler(CAsyncSocketEx* socket, std::unique_lock<std::mutex>& lock, F&& handler);
     // The socket in a slot, if it is still the one the handle names.
     CAsyncSocketEx* Lookup(int index, CAsyncSocketEx::Handle handle) const;
     void DispatchLayerEvent(int index, CAsyncSocketEx::Handle handle, CSocketLayer* target,
                             int event, int error);
-    // Runs a handler; whatever it throws stays here.
-    template <class F> void Guarded(F&& handler);
 
-    mutable std::recursive_mutex m_lock;
+    mutable std::mutex m_lock;
+    // Signalled when a handler ends.
+    std::condition_variable m_handlerDone;
+    CAsyncSocketEx* m_running = nullptr; // whose handler runs now
     std::vector<CAsyncSocketEx*> m_table;
     int m_nextSearch = 0;
     int m_count = 0;

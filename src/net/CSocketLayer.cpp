@@ -17,7 +17,17 @@ CSocketLayer::~CSocketLayer() {
     if (m_pOwnerSocket) {
         m_pOwnerSocket->m_pFirstLayer = nullptr;
         m_pOwnerSocket->m_pLastLayer = nullptr;
+        // A lookup answer would come back to this layer.
+        m_pOwnerSocket->CancelLookup();
     }
+}
+
+bool CSocketLayer::IsOpen() const {
+    return m_nState == Connected && (IsLast() || m_pNextLayer->IsOpen());
+}
+
+bool CSocketLayer::HoldsData() const {
+    return !IsLast() && m_pNextLayer->HoldsData();
 }
 
 void CSocketLayer::PassUp(void (CSocketLayer::*layerHandler)(int),
@@ -66,14 +76,33 @@ bool CSocketLayer::Connect(const QString& host, unsigned port) {
             SetState(Connecting);
         return connected;
     }
-    int error = 0;
-    const std::optional<in_addr_t> address = CAsyncSocketEx::Resolve(host, error);
-    if (!address)
-        return Fail(WSAEINVAL);
+    if (const std::optional<in_addr_t> address = CAsyncSocketEx::DottedAddress(host))
+        return ConnectTo(*address, port);
+    // A failure of the lookup arrives as the connect event.
+    const bool started = StartLookup(host, [this, port](int error, in_addr_t address) {
+        if (error == 0 && (ConnectTo(address, port) || LastError() == WSAEWOULDBLOCK))
+            return;
+        DispatchEvent(FD_CONNECT, error ? error : LastError());
+    });
+    if (!started)
+        return false;
+    SetState(Connecting);
+    return Fail(WSAEWOULDBLOCK);
+}
+
+bool CSocketLayer::StartLookup(const QString& host,
+                               std::function<void(int error, in_addr_t address)> done) {
+    if (!m_pOwnerSocket || !m_pOwnerSocket->IsBound())
+        return Fail(WSAENOTSOCK);
+    m_pOwnerSocket->StartLookup(host, std::move(done));
+    return true;
+}
+
+bool CSocketLayer::ConnectTo(in_addr_t address, unsigned port) {
     sockaddr_in target = {};
     target.sin_family = AF_INET;
     target.sin_port = htons(static_cast<quint16>(port));
-    target.sin_addr.s_addr = *address;
+    target.sin_addr.s_addr = address;
     // This layer's own connect, not an override that would start over.
     return CSocketLayer::Connect(reinterpret_cast<const sockaddr*>(&target), sizeof target);
 }
@@ -214,10 +243,10 @@ bool CSocketLayer::PostEvent(int event, int error, bool passThrough) {
     return true;
 }
 
-void CSocketLayer::SetState(int state) {
+void CSocketLayer::SetState(LayerState state) {
     if (state == m_nState)
         return;
-    const int old = m_nState;
+    const LayerState old = m_nState;
     m_nState = state;
     NotifyOwner(0, state, old, nullptr);
 }

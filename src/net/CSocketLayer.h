@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -13,7 +15,7 @@ class CAsyncSocketEx;
 // up the chain to the owner.
 class CSocketLayer {
 public:
-    enum State {
+    enum LayerState {
         NotASocket = 0,
         Unconnected = 1,
         Connecting = 2,
@@ -30,7 +32,7 @@ public:
     CSocketLayer(const CSocketLayer&) = delete;
     CSocketLayer& operator=(const CSocketLayer&) = delete;
 
-    int State() const { return m_nState; }
+    LayerState State() const { return m_nState; }
     int Error() const { return m_nError; }
 
     // Events arriving from below; by default they go on up.
@@ -56,14 +58,24 @@ public:
     // An event from the network (or a posted one) for this layer.
     void DispatchEvent(int event, int error);
 
+    // Connected, and letting data through, down to the network.
+    virtual bool IsOpen() const;
+    // Holds bytes for the owner that the network no longer has.
+    virtual bool HoldsData() const;
+
 protected:
     // Raises an event for the layer above (passThrough) or for this one, later,
     // on the socket's thread. False when the owner has no socket.
     bool PostEvent(int event, int error, bool passThrough);
-    void SetState(int state);
+    void SetState(LayerState state);
     // Reports to the owner's OnLayerNotify.
     int NotifyOwner(int type, int value1, int value2, const char* text);
     bool IsLast() const { return m_pNextLayer == nullptr; }
+    // Connects this layer (and those below) to an address, network order.
+    bool ConnectTo(in_addr_t address, unsigned port);
+    // Looks a name up off the socket's thread; done runs on that thread
+    // unless the socket is closed first. False (WSAENOTSOCK) without a socket.
+    bool StartLookup(const QString& host, std::function<void(int error, in_addr_t address)> done);
     CAsyncSocketEx* Owner() const { return m_pOwnerSocket; }
     // Refuses data calls in the wrong state with the matching error.
     bool CheckDataState() const;
@@ -72,12 +84,10 @@ private:
     void PassUp(void (CSocketLayer::*layerHandler)(int), void (CAsyncSocketEx::*ownerHandler)(int),
                 int event, int error);
 
-protected:
-private:
     friend class CAsyncSocketEx;
 
     CAsyncSocketEx* m_pOwnerSocket = nullptr;
-    int m_nState = NotASocket;
+    LayerState m_nState = NotASocket;
     int m_nError = 0;
     CSocketLayer* m_pNextLayer = nullptr;
     CSocketLayer* m_pPrevLayer = nullptr;

@@ -31,6 +31,8 @@ int FromErrno(int error) {
     case ECONNRESET:
     case EPIPE:
         return WSAECONNRESET;
+    case ESHUTDOWN:
+        return WSAESHUTDOWN;
     case ENOTCONN:
         return WSAENOTCONN;
     case ETIMEDOUT:

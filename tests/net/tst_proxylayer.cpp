@@ -4,6 +4,9 @@
 
 #include <QTest>
 
+#include <future>
+#include <thread>
+
 using namespace Winsock;
 using Conn = ScriptedPeer::Connection;
 
@@ -91,6 +94,14 @@ private slots:
     void handshakes();
     void socks4CannotSendAnUnresolvedName();
     void connectToAMissingProxy();
+    void proxyClosesMidHandshake_data();
+    void proxyClosesMidHandshake();
+    void socks5ReplyCarriesItsAddressType_data();
+    void socks5ReplyCarriesItsAddressType();
+    void bytesAfterTheConnectAnswerArrive_data();
+    void bytesAfterTheConnectAnswerArrive();
+    void requestsAProxyCannotCarryAreRefused_data();
+    void requestsAProxyCannotCarryAreRefused();
 
 private:
     // Connects through a proxy at the peer; returns when the owner has its connect event.
@@ -281,9 +292,14 @@ void TestProxyLayer::socks4CannotSendAnUnresolvedName() {
     layer.SetProxy(CProxySocketLayer::Socks4, "127.0.0.1", proxy.Port());
     socket.AppendLayer(&layer);
     QVERIFY(socket.Create());
+    // The name is looked up off the socket's thread: the refusal is the connect event.
     QVERIFY(!socket.Connect("remote.example", 80));
-    QCOMPARE(LastError(), int(WSAEINVAL));
-    QCOMPARE(socket.reports.last().value1, int(CProxySocketLayer::CannotResolveTarget));
+    QCOMPARE(LastError(), int(WSAEWOULDBLOCK));
+    QTRY_COMPARE_WITH_TIMEOUT(socket.Count(FD_CONNECT), 1, 5000);
+    QCOMPARE(socket.events.first(), (RecordingSocket::Event{FD_CONNECT, WSAEINVAL}));
+    QVERIFY(std::any_of(socket.reports.begin(), socket.reports.end(), [](const auto& r) {
+        return r.type == 1 && r.value1 == CProxySocketLayer::CannotResolveTarget;
+    }));
 }
 
 void TestProxyLayer::connectToAMissingProxy() {
@@ -304,6 +320,153 @@ void TestProxyLayer::connectToAMissingProxy() {
         return r.type == 1 && r.value1 == CProxySocketLayer::ProxyConnectFailed &&
                r.value2 == WSAECONNREFUSED;
     }));
+}
+
+void TestProxyLayer::proxyClosesMidHandshake_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("login");
+    QTest::addColumn<int>("readBeforeClosing");
+    QTest::newRow("socks4") << int(CProxySocketLayer::Socks4) << false << 9;
+    QTest::newRow("socks4, half a reply") << int(CProxySocketLayer::Socks4) << false << -1;
+    QTest::newRow("socks4a") << int(CProxySocketLayer::Socks4A) << false << 3;
+    QTest::newRow("socks5 greeting") << int(CProxySocketLayer::Socks5) << false << 3;
+    QTest::newRow("socks5 login") << int(CProxySocketLayer::Socks5) << true << 4;
+    QTest::newRow("http/1.0") << int(CProxySocketLayer::Http10) << false << 10;
+    QTest::newRow("http/1.1, half an answer") << int(CProxySocketLayer::Http11) << false << -2;
+}
+
+void TestProxyLayer::proxyClosesMidHandshake() {
+    QFETCH(int, type);
+    QFETCH(bool, login);
+    QFETCH(int, readBeforeClosing);
+    ScriptedPeer proxy([readBeforeClosing](Conn& c) {
+        if (readBeforeClosing == -1) {
+            c.Read(9);
+            c.Write(Bytes({0, 90, 0}));
+        } else if (readBeforeClosing == -2) {
+            c.ReadUntil("\r\n\r\n");
+            c.Write("HTTP/1.1 200 Connection established\r\n");
+        } else {
+            c.Read(readBeforeClosing);
+        }
+    });
+    CProxySocketLayer layer; // outlives the socket it serves
+    RecordingSocket socket;
+    ConnectThrough(socket, layer, "127.0.0.1", type, login, proxy.Port());
+    QTest::qWait(30);
+    QCOMPARE(socket.events.size(), 1);
+    QCOMPARE(socket.events.first().event, int(FD_CONNECT));
+    QVERIFY(socket.events.first().error != 0);
+    QCOMPARE(layer.Step(), 0);
+}
+
+void TestProxyLayer::socks5ReplyCarriesItsAddressType_data() {
+    QTest::addColumn<QByteArray>("boundAddress");
+    QTest::newRow("domain name") << Bytes({3, 13}) + "proxy.example";
+    QTest::newRow("ipv6") << Bytes({4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1});
+}
+
+void TestProxyLayer::socks5ReplyCarriesItsAddressType() {
+    QFETCH(QByteArray, boundAddress);
+    const QByteArray serverBytes = "the server's first bytes";
+    ScriptedPeer proxy([&](Conn& c) {
+        c.Read(3);
+        c.Write(Bytes({5, 0}));
+        c.Read(10);
+        // The reply and the relayed bytes behind it in one piece.
+        c.Write(Bytes({5, 0, 0}) + boundAddress + Bytes({0x1f, 0x90}) + serverBytes);
+        c.Read(1);
+    });
+    CProxySocketLayer layer; // outlives the socket it serves
+    RecordingSocket socket;
+    ConnectThrough(socket, layer, "127.0.0.1", CProxySocketLayer::Socks5, false, proxy.Port());
+    QCOMPARE(socket.events.first(), (RecordingSocket::Event{FD_CONNECT, 0}));
+    QTRY_COMPARE_WITH_TIMEOUT(socket.received, serverBytes, 5000);
+}
+
+void TestProxyLayer::bytesAfterTheConnectAnswerArrive_data() {
+    QTest::addColumn<bool>("handOff");
+    QTest::newRow("to the owner's read event") << false;
+    QTest::newRow("to a worker after the hand-off") << true;
+}
+
+void TestProxyLayer::bytesAfterTheConnectAnswerArrive() {
+    QFETCH(bool, handOff);
+    const QByteArray serverBytes = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello";
+    ScriptedPeer proxy([&](Conn& c) {
+        c.ReadUntil("\r\n\r\n");
+        c.Write("HTTP/1.1 200 Connection established\r\n\r\n" + serverBytes);
+        c.Read(1);
+    });
+    CProxySocketLayer layer; // outlives the socket it serves
+    RecordingSocket socket;
+    layer.SetProxy(CProxySocketLayer::Http11, "127.0.0.1", proxy.Port());
+    socket.AppendLayer(&layer);
+    QVERIFY(socket.Create());
+    if (handOff)
+        socket.AsyncSelect(FD_CONNECT); // the owner leaves the bytes to its worker
+    socket.Connect("127.0.0.1", 80);
+    QTRY_COMPARE_WITH_TIMEOUT(socket.Count(FD_CONNECT), 1, 5000);
+    QCOMPARE(socket.events.first(), (RecordingSocket::Event{FD_CONNECT, 0}));
+    if (!handOff) {
+        QTRY_COMPARE_WITH_TIMEOUT(socket.received, serverBytes, 5000);
+        return;
+    }
+    QVERIFY(socket.HandOff());
+    std::promise<QByteArray> read;
+    std::thread worker([&] {
+        char buffer[4096];
+        const int n = socket.ReceiveWait(buffer, sizeof buffer, 0);
+        read.set_value(n > 0 ? QByteArray(buffer, n) : QByteArray());
+        socket.Close();
+    });
+    QCOMPARE(read.get_future().get(), serverBytes);
+    worker.join();
+}
+
+void TestProxyLayer::requestsAProxyCannotCarryAreRefused_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    const QString longName = QString(256, 'a');
+    QTest::newRow("socks5 target name")
+        << int(CProxySocketLayer::Socks5) << longName << QString() << QString();
+    QTest::newRow("socks4a target name")
+        << int(CProxySocketLayer::Socks4A) << longName << QString() << QString();
+    QTest::newRow("socks5 user name")
+        << int(CProxySocketLayer::Socks5) << "127.0.0.1" << longName << "pw";
+    QTest::newRow("socks5 password, by address") << int(CProxySocketLayer::Socks5) << "127.0.0.1"
+                                                 << "user" << QString(300, 'p');
+    QTest::newRow("http target with CR LF")
+        << int(CProxySocketLayer::Http11) << "remote.example:80 HTTP/1.1\r\nX-Injected: 1"
+        << QString() << QString();
+}
+
+void TestProxyLayer::requestsAProxyCannotCarryAreRefused() {
+    QFETCH(int, type);
+    QFETCH(QString, target);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    std::atomic<bool> contacted = false;
+    ScriptedPeer proxy([&](Conn&) { contacted = true; });
+    CProxySocketLayer layer; // outlives the socket it serves
+    RecordingSocket socket;
+    if (user.isEmpty())
+        layer.SetProxy(type, "127.0.0.1", proxy.Port());
+    else
+        layer.SetProxy(type, "127.0.0.1", proxy.Port(), user, password);
+    socket.AppendLayer(&layer);
+    QVERIFY(socket.Create());
+    QVERIFY(!socket.Connect(target, 80));
+    QCOMPARE(LastError(), int(WSAEINVAL));
+    const auto found = std::find_if(socket.reports.begin(), socket.reports.end(),
+                                    [](const auto& r) { return r.type == 1; });
+    QVERIFY(found != socket.reports.end());
+    QCOMPARE(found->value1, int(CProxySocketLayer::HandshakeFailed));
+    QVERIFY(!found->text.isEmpty());
+    QTest::qWait(30);
+    QVERIFY(!contacted);
 }
 
 QTEST_GUILESS_MAIN(TestProxyLayer)
