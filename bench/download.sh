@@ -44,7 +44,7 @@ head -c "$((big_mib * 1024 * 1024))" /dev/urandom > "$work/www/big.bin"
 head -c "$((limited_mib * 1024 * 1024))" /dev/urandom > "$work/www/limited/small.bin"
 /usr/sbin/nginx -p "$work/nginx" -e stderr -c "$work/nginx/nginx.conf" &
 nginx_pid=$!
-for _ in $(seq 50); do curl -s -o /dev/null "http://127.0.0.1:$port/" && break; sleep 0.1; done
+for _ in $(seq 50); do curl -s -o /dev/null "http://127.0.0.1:$port/limited/small.bin" -r 0-0 && break; sleep 0.1; done
 
 # run NAME FILE COMMAND...: prints "NAME wall cpu peak_kib" and checks the file.
 run() {
@@ -53,9 +53,10 @@ run() {
     rm -rf "$out" "$work/data"; mkdir -p "$out" "$work/data"
     sync; echo 3 > /proc/sys/vm/drop_caches 2> /dev/null || true
     cat "$work/www/$file" > /dev/null  # the server reads from memory for every client alike
-    local timing
-    timing=$( { /usr/bin/time -f "%e %U %S %M" "$@" > /dev/null 2> "$work/err"; } 2>&1 | tail -1 ) || {
+    /usr/bin/time -o "$work/time" -f "%e %U %S %M" "$@" > /dev/null 2> "$work/err" || {
         echo "$name failed:" >&2; cat "$work/err" >&2; exit 1; }
+    local timing
+    timing=$(tail -1 "$work/time")
     local got
     got=$(find "$out" -type f | head -1)
     if ! cmp -s "$got" "$work/www/$file"; then echo "$name: file differs" >&2; exit 1; fi

@@ -95,7 +95,9 @@ void CHttpDownloader::OnConnect(int error) {
 void CHttpDownloader::SendRequest(bool ranged) {
     m_bRanged = ranged;
     QByteArray request = "GET " + m_path + " HTTP/1.1\r\n";
-    request += "Host: " + m_strHost.toUtf8() + "\r\n";
+    // A port other than HTTP's own belongs in Host, or virtual hosts go astray.
+    request += "Host: " + m_strHost.toUtf8() +
+               (m_nPort == 80 ? QByteArray() : ':' + QByteArray::number(m_nPort)) + "\r\n";
     request += "Accept: */*\r\n";
     request += "User-Agent: " + m_strUserAgent.toUtf8() + "\r\n";
     if (ranged) {
