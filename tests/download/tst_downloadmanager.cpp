@@ -8,6 +8,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <mutex>
@@ -200,18 +201,28 @@ void TestDownloadManager::segmentErrorFailsTheJob_data() {
 void TestDownloadManager::segmentErrorFailsTheJob() {
     QFETCH(int, status);
     FileServer files(DownloadTestKit::Sample(100000));
-    files.fault = [status](Response& response, int, const FixtureHttpServer::Request& request) {
-        if (request.headers.contains("range")) {
+    std::atomic<bool> answer = false;
+    files.fault = [&](Response& response, int, const FixtureHttpServer::Request& request) {
+        if (request.path.endsWith("bad.mp3") && request.headers.contains("range")) {
+            while (!answer)
+                QThread::msleep(10);
             response.status = status;
             response.rangeable = false;
             response.body.clear();
         }
     };
-    DownloadTestKit kit;
-    const int row = kit.manager->AddUrls({files.Url()});
-    QTRY_COMPARE_WITH_TIMEOUT(kit.State(row), int(DownloadJob::Failed), kWaitMs);
+    DownloadTestKit kit(1);
+    const int bad = kit.manager->AddUrls({files.Url("bad.mp3")});
+    QTRY_COMPARE_WITH_TIMEOUT(kit.State(bad), int(DownloadJob::Downloading), kWaitMs);
+    const int next = kit.manager->AddUrls({files.Url("next.mp3")});
+    QTRY_COMPARE_WITH_TIMEOUT(kit.State(next), int(DownloadJob::Queued), kWaitMs);
+    answer = true;
+    QTRY_COMPARE_WITH_TIMEOUT(kit.State(bad), int(DownloadJob::Failed), kWaitMs);
+    QVERIFY(!QFile::exists(kit.dir.filePath("save/bad.mp3")));
+    // The failed job gave its slot back at once.
+    QTRY_COMPARE_WITH_TIMEOUT(kit.State(next), int(DownloadJob::Completed), kWaitMs);
+    QCOMPARE(DownloadTestKit::FileSha256(kit.FinalPath(next)), DownloadTestKit::Sha256(files.body));
     QTRY_VERIFY(!kit.manager->HasTransfers());
-    QVERIFY(!QFile::exists(kit.dir.filePath("save/song.mp3")));
 }
 
 void TestDownloadManager::queueWithOneSlot() {
