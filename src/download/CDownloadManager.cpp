@@ -212,9 +212,26 @@ void CDownloadManager::AssignPathsNamed(int row, const QString& saveDir, const Q
     // Titles and addresses come from outside: the name never leaves the folder.
     const QString name = DownloadNames::SafeFileName(fileName);
     job.strFinalPath = saveDir + name;
-    job.strTempPath = m_workingDir + QString::number(job.nId) + '-' + name + kTempSuffix;
+    job.strTempPath = FreeTemporaryPath(name);
     CreateDirectories(m_workingDir);
     CreateDirectories(saveDir);
+}
+
+QString CDownloadManager::FreeTemporaryPath(const QString& name) const {
+    // Row ids start again with every run, so a job restored from Download.dat
+    // may hold any number: a name in use, on disk or by a row, is never taken.
+    const auto inUse = [this](const QString& path) {
+        if (QFile::exists(path))
+            return true;
+        for (int row = 0; row < m_downloads.rowCount(); ++row)
+            if (m_downloads.Job(row)->strTempPath == path)
+                return true;
+        return false;
+    };
+    QString path;
+    for (int n = 0; path.isEmpty() || inUse(path); ++n)
+        path = m_workingDir + QString::number(n) + '-' + name + kTempSuffix;
+    return path;
 }
 
 void CDownloadManager::CreateDirectories(const QString& path) {

@@ -120,6 +120,8 @@ private:
     void OnJobFinished(DownloadJob* job, bool ok, const QString& path, const QString& error);
     // Sets the paths for a file name (made safe first) in a save directory.
     void AssignPathsNamed(int row, const QString& saveDir, const QString& name);
+    // A temporary file name no file and no other job uses.
+    QString FreeTemporaryPath(const QString& name) const;
 
     int RowOf(const DownloadJob* job) const;
     void SetState(int row, DownloadJob::State state);

@@ -290,11 +290,16 @@ void TestDownloadManager::deletingARowInFlight() {
 void TestDownloadManager::resumeFromDownloadDat() {
     FileServer files(DownloadTestKit::Sample(2 * 1024 * 1024));
     std::atomic<bool> stall = true;
-    files.fault = [&](Response& response, int, const FixtureHttpServer::Request&) {
-        if (stall)
+    files.fault = [&](Response& response, int, const FixtureHttpServer::Request& request) {
+        if (request.path.contains("nothing"))
+            response.status = 404;
+        else if (stall)
             response.stallAfter = 100000;
     };
     DownloadTestKit kit;
+    // A job before it takes row id 0, so the job kept has another id than
+    // its row gets at the next start.
+    kit.manager->AddUrls({QString::fromLatin1(files.server.BaseUrl()) + "/nothing/"});
     const int row = kit.manager->AddUrls({files.Url()});
     QTRY_VERIFY_WITH_TIMEOUT(kit.manager->DownloadedBytes(row) >= 200000, kWaitMs);
     QTest::qWait(300);
@@ -308,6 +313,7 @@ void TestDownloadManager::resumeFromDownloadDat() {
     stall = false;
     ResultListModel again(true);
     CDownloadManager manager(again, kit.dir.filePath("Download.dat"));
+    manager.SetWorkingDirectory(kit.dir.filePath("work/"));
     manager.SetSettings(kit.manager->Settings());
     kit.manager.reset();
     manager.LoadJobs();
@@ -315,10 +321,16 @@ void TestDownloadManager::resumeFromDownloadDat() {
     QCOMPARE(again.Job(0)->nState, int(DownloadJob::Stopped));
     QCOMPARE(again.data(again.index(0, 0), ResultListModel::ImageRole).toInt(), 5);
     QVERIFY(again.Job(0)->nLastPercent > 0);
+    // A new job of the same name never takes the restored job's temporary file.
+    const int twin = manager.AddUrls({files.Url()});
+    QVERIFY(again.Job(twin)->strTempPath != again.Job(0)->strTempPath);
+    QTRY_COMPARE_WITH_TIMEOUT(again.Job(twin)->nState, int(DownloadJob::Completed), kWaitMs);
     const int requestsBefore = files.requests;
     QVERIFY(manager.StartJob(0));
     QTRY_COMPARE_WITH_TIMEOUT(again.Job(0)->nState, int(DownloadJob::Completed), kWaitMs);
     QCOMPARE(DownloadTestKit::FileSha256(again.Text(0, ResultListModel::PathColumn)),
+             DownloadTestKit::Sha256(files.body));
+    QCOMPARE(DownloadTestKit::FileSha256(again.Text(twin, ResultListModel::PathColumn)),
              DownloadTestKit::Sha256(files.body));
     // Only ranges were asked for: nothing was fetched from the start again.
     std::lock_guard guard(files.lock);
