@@ -2,19 +2,11 @@
 
 #include "FileType.h"
 #include "MiniBrowser.h"
+#include "NamingFlags.h"
 #include "ProxyType.h"
 
 #include <QString>
 #include <QStringList>
-
-// How downloaded files are named: from the title, artist and album (in that
-// order, run together), or as the file in the download address.
-struct NamingFlags {
-    int nByTitle = 0;
-    int nByArtist = 0;
-    int nByAlbum = 0;
-    int nByUrlName = 0;
-};
 
 // The program's settings, kept in memory for the whole run and written to
 // DataSet.ini on every change. The values here are those of a new install.

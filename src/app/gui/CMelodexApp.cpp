@@ -3,6 +3,7 @@
 #include "AppStartup.h"
 #include "CMainDlg.h"
 #include "CommandLine.h"
+#include "CommandLineDownload.h"
 #include "CommandLineLibrary.h"
 #include "CommandLineSearch.h"
 #include "KeyStore.h"
@@ -60,6 +61,8 @@ int CMelodexApp::Run(int argc, char** argv) {
         return commandLine.importRequested ? library.Import(commandLine.importPaths)
                                            : library.Find(commandLine.find);
     }
+    if (commandLine.downloadRequested)
+        return CommandLineDownload::Main(argc, argv, commandLine, startup.locations());
 
     WebView::PrepareEngine();
     QApplication app(argc, argv);
