@@ -423,9 +423,7 @@ void CMainDlg::OnMore() {
 }
 
 void CMainDlg::OnCopyAddresses() {
-    QString addresses;
-    for (const int row : m_resultList->SelectedRows())
-        addresses += m_resultList->Model().Text(row, ResultListModel::AddressColumn) + "\r\n";
+    const QString addresses = m_resultList->SelectedAddresses();
     if (!addresses.isEmpty())
         QApplication::clipboard()->setText(addresses);
 }
