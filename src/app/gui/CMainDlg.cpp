@@ -6,6 +6,7 @@
 #include "CSaveFilePicker.h"
 #include "CSettingsDlg.h"
 #include "CodePage.h"
+#include "DownloadListCommands.h"
 #include "LinkPage.h"
 #include "MainLayout.h"
 #include "ProcessExit.h"
@@ -247,6 +248,9 @@ void CMainDlg::CreateTemplateControls() {
         connect(list, &QTreeWidget::itemDoubleClicked, this,
                 [this, list] { OnCommand(list->objectName().toInt()); });
     ConnectSearch();
+    m_downloadCommands = new DownloadListCommands(*m_downloadList, this);
+    connect(m_downloadCommands, &DownloadListCommands::auditionRequested, this,
+            &CMainDlg::OnAuditionFile);
 
     // Shows where a dragged splitter bar is.
     m_dragFeedback = new QWidget(this);
@@ -283,6 +287,7 @@ void CMainDlg::BuildCommandMap() {
         {IDM_ABOUTBOX, &CMainDlg::OnAbout},
         {IDC_WEB_VIEW, &CMainDlg::OnWebViewToggle},
         {IDC_EXIT, &CMainDlg::ShutdownSequence},
+        {IDC_DOWNLOAD_LIST, &CMainDlg::OnDownloadDoubleClick},
     };
 }
 
@@ -304,6 +309,8 @@ void CMainDlg::OnCommand(int id) {
     emit commandRouted(id);
     if (const Handler handler = m_commandMap.value(id))
         (this->*handler)();
+    else if (DownloadListCommands::Handles(id))
+        m_downloadCommands->Run(id);
 }
 
 void CMainDlg::LayoutControls() {
@@ -653,6 +660,15 @@ void CMainDlg::closeEvent(QCloseEvent* event) {
 
 void CMainDlg::reject() {
     ShutdownSequence();
+}
+
+void CMainDlg::OnDownloadDoubleClick() {
+    m_downloadCommands->OnDoubleClick(m_downloadList->currentIndex());
+}
+
+void CMainDlg::OnAuditionFile(const QString& path) {
+    // The desktop's player stands in until the audition player plays it here.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 void CMainDlg::SaveDownloadList() {

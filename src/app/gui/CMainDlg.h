@@ -16,6 +16,7 @@
 
 class CCoolTabCtrl;
 class CMusicListCtrl;
+class DownloadListCommands;
 class SearchSession;
 class QAbstractButton;
 class QButtonGroup;
@@ -137,6 +138,8 @@ private:
     void EnterWebView(int page);
     void LeaveWebView();
     void FillKeywordHistory();
+    void OnDownloadDoubleClick();
+    void OnAuditionFile(const QString& path);
     void SaveDownloadList();
 
     template <class T> T* Control(int id) const;
@@ -169,6 +172,7 @@ private:
     // The hidden browser the search drives.
     MiniBrowser m_wndSearchBrowser;
     std::unique_ptr<SearchSession> m_search;
+    DownloadListCommands* m_downloadCommands = nullptr;
 
     QHash<int, Handler> m_commandMap;
     QBasicTimer m_timer;
