@@ -1,15 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "NamingFlags.h"
 
-// How downloaded files are named: from the title, artist and album (in that
-// order, run together), or as the file in the download address.
-struct NamingFlags {
-    int nByTitle = 0;
-    int nByArtist = 0;
-    int nByAlbum = 0;
-    int nByUrlName = 0;
-};
+#include <QString>
 
 // The program's settings, kept in memory for the whole run and written to
 // DataSet.ini on every change. The values here are those of a new install.

@@ -4,6 +4,8 @@
 
 namespace {
 
+bool isOneOf(QStringView name, std::initializer_list<QStringView> names);
+
 const QCommandLineOption& dataDirOption() {
     static const QCommandLineOption option(
         QStringLiteral("data-dir"),
@@ -37,6 +39,34 @@ const QList<QCommandLineOption>& searchOptions() {
     return options;
 }
 
+const QList<QCommandLineOption>& downloadOptions() {
+    static const QList<QCommandLineOption> options = {
+        {QStringLiteral("download"),
+         QStringLiteral("Download the addresses given after it without a window, and finish "
+                        "the unfinished downloads of the data directory.")},
+        {QStringLiteral("mirrors"),
+         QStringLiteral("With --download: the addresses after it serve the same file as the "
+                        "address before it; they race for the job.")},
+        {QStringLiteral("save-dir"),
+         QStringLiteral("With --download: save into DIR (default: the save folder setting)."),
+         QStringLiteral("DIR")},
+        {QStringLiteral("jobs"),
+         QStringLiteral("With --download: downloads running at once, 1 to 10 (default: the "
+                        "setting)."),
+         QStringLiteral("N")},
+        {QStringLiteral("proxy"),
+         QStringLiteral("With --download: socks4|socks4a|socks5|http://[user:pass@]host:port."),
+         QStringLiteral("PROXY")},
+    };
+    return options;
+}
+
+// Options whose value is the next argument, as the download scan skips them.
+bool takesValue(const QString& option) {
+    return isOneOf(option, {u"--data-dir", u"--engine", u"--search", u"--type", u"--pages",
+                            u"--save-dir", u"--jobs", u"--proxy"});
+}
+
 void describeOptions(QCommandLineParser& parser) {
     // "-RegServer" is one word, as on the system these switches come from.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -45,6 +75,10 @@ void describeOptions(QCommandLineParser& parser) {
     parser.addOption(dataDirOption());
     parser.addOption(engineOption());
     parser.addOptions(searchOptions());
+    parser.addOptions(downloadOptions());
+    parser.addPositionalArgument(QStringLiteral("URL"),
+                                 QStringLiteral("With --download: an address to download."),
+                                 QStringLiteral("[URL ...]"));
     parser.addHelpOption();
     parser.addVersionOption();
 }
@@ -97,12 +131,38 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     result.search = parser.value(QStringLiteral("search"));
     result.searchType = parser.value(QStringLiteral("type"));
     result.searchPages = parser.value(QStringLiteral("pages"));
+    result.downloadRequested = parser.isSet(QStringLiteral("download"));
+    result.saveDir = parser.value(QStringLiteral("save-dir"));
+    result.downloadJobsLimit = parser.value(QStringLiteral("jobs"));
+    result.proxy = parser.value(QStringLiteral("proxy"));
+    if (result.downloadRequested)
+        result.parseDownloadJobs(afterProgram);
     result.helpRequested = parser.isSet(QStringLiteral("help"));
     result.versionRequested = parser.isSet(QStringLiteral("version"));
     for (const QString& name : parser.unknownOptionNames())
         if (!isOneOf(name, {u"Embedding", u"Automation", u"RegServer", u"UnregServer"}))
             result.unknownOptions << name;
     return result;
+}
+
+void CommandLine::parseDownloadJobs(const QStringList& afterProgram) {
+    bool mirrors = false;
+    for (qsizetype i = 0; i < afterProgram.size(); ++i) {
+        const QString& argument = afterProgram[i];
+        if (argument == "--mirrors") {
+            mirrors = true;
+        } else if (argument.startsWith('-')) {
+            mirrors = false;
+            if (!argument.contains('=') && takesValue(argument))
+                ++i;
+        } else if (mirrors && downloadJobs.isEmpty()) {
+            downloadProblem = QStringLiteral("--mirrors needs an address before it");
+        } else if (mirrors) {
+            downloadJobs.last() << argument;
+        } else {
+            downloadJobs << QStringList{argument};
+        }
+    }
 }
 
 QString CommandLine::helpText() {

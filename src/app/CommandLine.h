@@ -21,6 +21,15 @@ struct CommandLine {
     QString searchType;
     QString searchPages;
     bool searchRequested = false;
+    // --download [URL ...] [--mirrors URL ...] [--save-dir DIR] [--jobs N] [--proxy P]:
+    // download without a window. Each job is its address followed by its mirrors.
+    bool downloadRequested = false;
+    QList<QStringList> downloadJobs;
+    QString saveDir;
+    QString downloadJobsLimit;
+    QString proxy;
+    // Why the download options cannot be used; empty when they can.
+    QString downloadProblem;
     bool helpRequested = false;
     bool versionRequested = false;
     // Options this program does not know; they are reported and ignored.
@@ -31,4 +40,8 @@ struct CommandLine {
     static QString helpText();
 
     static Registration findRegistrationSwitch(const QString& commandLine);
+
+private:
+    // The addresses after --download, each --mirrors list joined to the job before it.
+    void parseDownloadJobs(const QStringList& afterProgram);
 };

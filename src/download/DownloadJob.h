@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <array>
+#include <limits>
 
 // The record behind every row of the result and download lists. In the
 // download list it is a download job; in the result list it carries the
@@ -18,6 +19,8 @@ public:
     static constexpr int kMaxTextBytes = 399;
     static constexpr auto kUserAgent = "Mozilla/4.0 (compatible; MSIE 5.00; Windows 98)";
     static constexpr auto kConnection = "Keep-Alive";
+    // The end of the one segment of a stream whose length is not known.
+    static constexpr qint64 kOpenEnd = std::numeric_limits<qint64>::max();
 
     struct Segment {
         QString url;
@@ -59,4 +62,14 @@ public:
     int nLastPercent = 0;
     int nDisplayPercent = 0;
     int nState = Stopped;
+
+    // Kept in memory only. The fields a body worker reads or writes (segment
+    // positions and counts, nDownloaded, nState, nLayout, bFinishing) are
+    // guarded by the download manager's lock.
+    bool bSized = false;     // the first answer has fixed nTotalSize (0 is a size)
+    bool bStreamed = false;  // no usable length or ranges: one stream from the start
+    int nLayout = 0;         // raised whenever the segments are laid out anew
+    bool bFinishing = false; // a worker has taken the finishing of the job
+    int nTransfers = 0;      // transfers in flight for the job (socket thread only)
+    QString strFailure;      // why the job failed, for the command line
 };

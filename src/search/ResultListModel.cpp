@@ -77,7 +77,7 @@ QVariant ResultListModel::headerData(int section, Qt::Orientation orientation, i
 int ResultListModel::InsertRow(int row, int percent) {
     row = std::clamp(row, 0, rowCount());
     Row record;
-    record.job = std::make_unique<DownloadJob>();
+    record.job = std::make_shared<DownloadJob>();
     if (m_bDownloadList) {
         record.job->nId = m_nNextId++;
     } else {

@@ -47,6 +47,9 @@ public:
     int FindRowById(int id) const;
     int FindRowByRecord(const DownloadJob* job) const;
     DownloadJob* Job(int row) const { return m_rows[row].job.get(); }
+    // The record with shared ownership: a transfer still in flight keeps the
+    // record of a deleted row alive until it lets go.
+    std::shared_ptr<DownloadJob> SharedJob(int row) const { return m_rows[row].job; }
     QString Text(int row, int column) const { return m_rows[row].texts[column]; }
     void SetText(int row, int column, const QString& text);
     void SetImage(int row, int image);
@@ -61,7 +64,7 @@ public:
 
 private:
     struct Row {
-        std::unique_ptr<DownloadJob> job;
+        std::shared_ptr<DownloadJob> job;
         std::array<QString, ColumnCount> texts;
         int image = 4;
     };

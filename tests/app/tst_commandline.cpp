@@ -13,6 +13,8 @@ private slots:
     void serverStart_data();
     void serverStart();
     void dataDirAndUnknownOptions();
+    void downloadJobs_data();
+    void downloadJobs();
 };
 
 void TestCommandLine::registrationSwitch_data() {
@@ -66,6 +68,36 @@ void TestCommandLine::dataDirAndUnknownOptions() {
     QCOMPARE(line.unknownOptions, QStringList{"frobnicate"});
     QVERIFY(CommandLine::parse({"melodex", "--help"}).helpRequested);
     QVERIFY(CommandLine::helpText().contains("--data-dir"));
+}
+
+void TestCommandLine::downloadJobs_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QList<QStringList>>("jobs");
+    QTest::addColumn<bool>("problem");
+    const QString a = "http://127.0.0.1/a.mp3", b = "http://127.0.0.1/b.mp3",
+                  c = "http://127.0.0.1/c.mp3";
+    QTest::newRow("resume only") << QStringList{"--download"} << QList<QStringList>{} << false;
+    QTest::newRow("two jobs") << QStringList{"--download", a, b} << QList<QStringList>{{a}, {b}}
+                              << false;
+    QTest::newRow("mirrors join the job before them")
+        << QStringList{"--download", a, "--mirrors", b, c, "--jobs", "2"}
+        << QList<QStringList>{{a, b, c}} << false;
+    QTest::newRow("options between addresses")
+        << QStringList{"--save-dir", "/tmp/x", "--download", a, "--proxy", "socks5://h:1", b}
+        << QList<QStringList>{{a}, {b}} << false;
+    QTest::newRow("mirrors without a job")
+        << QStringList{"--download", "--mirrors", a} << QList<QStringList>{} << true;
+}
+
+void TestCommandLine::downloadJobs() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QList<QStringList>, jobs);
+    QFETCH(bool, problem);
+    const CommandLine line = CommandLine::parse(QStringList{"melodex"} + arguments);
+    QVERIFY(line.downloadRequested);
+    QCOMPARE(line.downloadJobs, jobs);
+    QCOMPARE(!line.downloadProblem.isEmpty(), problem);
+    QVERIFY(line.unknownOptions.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -2,8 +2,10 @@
 
 #include "AppIdRegistration.h"
 #include "DemoEngineServer.h"
+#include "FixtureHttpServer.h"
 #include "KeyStore.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -26,6 +28,9 @@ private slots:
     void searchFromTheCommandLine_data();
     void searchFromTheCommandLine();
     void unreachableEngineFailsTheSearch();
+    void downloadFromTheCommandLine_data();
+    void downloadFromTheCommandLine();
+    void downloadResumesWhatAKilledRunLeft();
 
 private:
     QProcessEnvironment environment(bool display) const;
@@ -172,6 +177,107 @@ void TestProgram::unreachableEngineFailsTheSearch() {
     QCOMPARE(program.exitCode(), 2);
     QVERIFY(QString::fromUtf8(program.readAllStandardError())
                 .contains("无法搜索，您还没有建立上网连接！"));
+}
+
+namespace {
+
+QByteArray SongBytes() {
+    QByteArray data;
+    for (int i = 0; i < 300000; ++i)
+        data += char(i * 7 % 251);
+    return data;
+}
+
+QByteArray FileSha256(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+void TestProgram::downloadFromTheCommandLine_data() {
+    QTest::addColumn<QStringList>("arguments"); // %1: the server's base address
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("files");
+    QTest::newRow("a job with a mirror")
+        << QStringList{"--download", "%1/song.mp3", "--mirrors", "%1/copy/song.mp3", "--jobs", "2"}
+        << 0 << QStringList{"song.mp3"};
+    QTest::newRow("two jobs, one missing")
+        << QStringList{"--download", "%1/song.mp3", "%1/missing.mp3"} << 2
+        << QStringList{"song.mp3"};
+    QTest::newRow("bad jobs") << QStringList{"--download", "%1/song.mp3", "--jobs", "0"} << 1
+                              << QStringList{};
+    QTest::newRow("bad proxy") << QStringList{"--download", "%1/song.mp3", "--proxy", "ftp://h:1"}
+                               << 1 << QStringList{};
+    QTest::newRow("mirrors first")
+        << QStringList{"--download", "--mirrors", "%1/song.mp3"} << 1 << QStringList{};
+}
+
+void TestProgram::downloadFromTheCommandLine() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QStringList, files);
+    const QByteArray song = SongBytes();
+    FixtureHttpServer server([&song](const FixtureHttpServer::Request& request) {
+        FixtureHttpServer::Response response;
+        response.rangeable = true;
+        response.body = song;
+        if (request.path.contains("missing"))
+            response.status = 404;
+        return response;
+    });
+    QVERIFY(server.Start());
+    for (QString& argument : arguments)
+        argument = argument.arg(QString::fromLatin1(server.BaseUrl()));
+    const QString saveDir = m_dir->filePath("songs");
+    QProcess program;
+    program.setProcessEnvironment(environment(false));
+    program.start(MELODEX_BINARY,
+                  QStringList{"--data-dir", m_dir->path(), "--save-dir", saveDir} + arguments);
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitCode(), status);
+    QCOMPARE(QDir(saveDir).entryList(QDir::Files), files);
+    for (const QString& file : files)
+        QCOMPARE(FileSha256(saveDir + '/' + file),
+                 QCryptographicHash::hash(song, QCryptographicHash::Sha256));
+    if (status == 2)
+        QVERIFY(QString::fromUtf8(program.readAllStandardError()).contains("missing.mp3"));
+}
+
+void TestProgram::downloadResumesWhatAKilledRunLeft() {
+    const QByteArray song = SongBytes();
+    std::atomic<bool> stall = true;
+    FixtureHttpServer server([&](const FixtureHttpServer::Request&) {
+        FixtureHttpServer::Response response;
+        response.rangeable = true;
+        response.body = song;
+        if (stall)
+            response.stallAfter = 20000;
+        return response;
+    });
+    QVERIFY(server.Start());
+    const QString saveDir = m_dir->filePath("songs");
+    const QStringList common = {"--data-dir", m_dir->path(), "--save-dir", saveDir, "--download"};
+    QProcess killed;
+    killed.setProcessEnvironment(environment(false));
+    killed.start(MELODEX_BINARY,
+                 common + QStringList{QString::fromLatin1(server.BaseUrl()) + "/s.mp3"});
+    // The list is written while the download runs: a kill loses no job.
+    const QString list = m_dir->filePath("Download.dat");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(list).size() == 4148, 15000);
+    killed.kill();
+    QVERIFY(killed.waitForFinished(5000));
+    stall = false;
+    QProcess resumed;
+    resumed.setProcessEnvironment(environment(false));
+    resumed.start(MELODEX_BINARY, common);
+    QVERIFY(resumed.waitForFinished(30000));
+    QCOMPARE(resumed.exitCode(), 0);
+    QCOMPARE(FileSha256(saveDir + "/s.mp3"),
+             QCryptographicHash::hash(song, QCryptographicHash::Sha256));
+    QCOMPARE(QFileInfo(list).size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestProgram)

@@ -9,6 +9,31 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+QString ProxyServer::DanteConfig(quint16 port, const char* method) {
+    return QStringLiteral("logoutput: stderr\n"
+                          "internal: 127.0.0.1 port = %1\n"
+                          "external: 127.0.0.1\n"
+                          "clientmethod: none\n"
+                          "socksmethod: %2\n"
+                          "user.privileged: root\n"
+                          "user.unprivileged: nobody\n"
+                          "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
+                          "socks pass { from: 127.0.0.0/8 to: 127.0.0.0/8 protocol: tcp }\n")
+        .arg(port)
+        .arg(QString::fromLatin1(method));
+}
+
+QString ProxyServer::TinyproxyConfig(quint16 port, bool login) {
+    QString config = QStringLiteral("Port %1\nListen 127.0.0.1\nTimeout 30\nAllow 127.0.0.1\n"
+                                    "MaxClients 10\nLogLevel Error\n")
+                         .arg(port);
+    if (::geteuid() == 0)
+        config += "User nobody\nGroup nogroup\n";
+    if (login)
+        config += "BasicAuth melodex secret\n";
+    return config;
+}
+
 QString ProxyServer::WriteFile(const QString& name, const QString& text) {
     const QString path = m_dir.filePath(name);
     QFile file(path);

@@ -20,6 +20,12 @@ public:
     QString WriteFile(const QString& name, const QString& text);
     quint16 Port() const { return m_port; }
     QString Problem() const { return m_problem; }
+
+    // Configurations for the proxies the tests run, on 127.0.0.1 at port.
+    // dante with a socks method ("none" or "username"); tinyproxy with or
+    // without a Basic login (melodex, secret).
+    static QString DanteConfig(quint16 port, const char* method);
+    static QString TinyproxyConfig(quint16 port, bool login);
     ~ProxyServer();
 
 private:

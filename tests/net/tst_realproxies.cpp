@@ -18,16 +18,6 @@ namespace {
 constexpr auto kTestUser = "melodexproxytest";
 constexpr auto kTestPassword = "Mel0dex-pw";
 
-QString TinyproxyConfig(quint16 port, bool login) {
-    QString config = QStringLiteral("Port %1\nListen 127.0.0.1\nTimeout 30\nAllow 127.0.0.1\n"
-                                    "MaxClients 10\nLogLevel Error\n")
-                         .arg(port);
-    if (::geteuid() == 0)
-        config += "User nobody\nGroup nogroup\n";
-    if (login)
-        config += "BasicAuth melodex secret\n";
-    return config;
-}
 } // namespace
 
 class TestRealProxies : public QObject {
@@ -50,7 +40,6 @@ private:
     // Fetches a page of the local HTTP server through a proxy.
     void FetchThrough(int type, quint16 proxyPort, const QString& target, const QString& user = {},
                       const QString& password = {});
-    QString DanteConfig(quint16 port, const char* method);
 
     std::unique_ptr<FixtureHttpServer> m_server;
     bool m_madeUser = false;
@@ -91,32 +80,18 @@ void TestRealProxies::FetchThrough(int type, quint16 proxyPort, const QString& t
     QTRY_VERIFY_WITH_TIMEOUT(socket.received.endsWith("hello /through"), 10000);
 }
 
-QString TestRealProxies::DanteConfig(quint16 port, const char* method) {
-    return QStringLiteral("logoutput: stderr\n"
-                          "internal: 127.0.0.1 port = %1\n"
-                          "external: 127.0.0.1\n"
-                          "clientmethod: none\n"
-                          "socksmethod: %2\n"
-                          "user.privileged: root\n"
-                          "user.unprivileged: nobody\n"
-                          "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
-                          "socks pass { from: 127.0.0.0/8 to: 127.0.0.0/8 protocol: tcp }\n")
-        .arg(port)
-        .arg(QString::fromLatin1(method));
-}
-
 void TestRealProxies::danteSocks4() {
     ProxyServer dante;
-    if (!dante.Start("danted",
-                     {"-f", dante.WriteFile("danted.conf", DanteConfig(dante.Port(), "none"))}))
+    if (!dante.Start("danted", {"-f", dante.WriteFile("danted.conf", ProxyServer::DanteConfig(
+                                                                         dante.Port(), "none"))}))
         QSKIP(qPrintable(dante.Problem()));
     FetchThrough(CProxySocketLayer::Socks4, dante.Port(), "127.0.0.1");
 }
 
 void TestRealProxies::danteSocks5() {
     ProxyServer dante;
-    if (!dante.Start("danted",
-                     {"-f", dante.WriteFile("danted.conf", DanteConfig(dante.Port(), "none"))}))
+    if (!dante.Start("danted", {"-f", dante.WriteFile("danted.conf", ProxyServer::DanteConfig(
+                                                                         dante.Port(), "none"))}))
         QSKIP(qPrintable(dante.Problem()));
     FetchThrough(CProxySocketLayer::Socks5, dante.Port(), "127.0.0.1");
 }
@@ -138,7 +113,8 @@ void TestRealProxies::danteSocks5WithLogin() {
     }
     ProxyServer dante;
     if (!dante.Start("danted",
-                     {"-f", dante.WriteFile("danted.conf", DanteConfig(dante.Port(), "username"))}))
+                     {"-f", dante.WriteFile("danted.conf",
+                                            ProxyServer::DanteConfig(dante.Port(), "username"))}))
         QSKIP(qPrintable(dante.Problem()));
     FetchThrough(CProxySocketLayer::Socks5, dante.Port(), "127.0.0.1", kTestUser, kTestPassword);
 
@@ -183,10 +159,10 @@ void TestRealProxies::tinyproxyConnect() {
     QFETCH(int, type);
     QFETCH(bool, login);
     ProxyServer tinyproxy;
-    if (!tinyproxy.Start(
-            "tinyproxy",
-            {"-d", "-c",
-             tinyproxy.WriteFile("tinyproxy.conf", TinyproxyConfig(tinyproxy.Port(), login))}))
+    if (!tinyproxy.Start("tinyproxy",
+                         {"-d", "-c",
+                          tinyproxy.WriteFile("tinyproxy.conf", ProxyServer::TinyproxyConfig(
+                                                                    tinyproxy.Port(), login))}))
         QSKIP(qPrintable(tinyproxy.Problem()));
     FetchThrough(type, tinyproxy.Port(), "127.0.0.1", login ? "melodex" : QString(),
                  login ? "secret" : QString());
@@ -194,10 +170,10 @@ void TestRealProxies::tinyproxyConnect() {
 
 void TestRealProxies::tinyproxyDemandsLogin() {
     ProxyServer tinyproxy;
-    if (!tinyproxy.Start(
-            "tinyproxy",
-            {"-d", "-c",
-             tinyproxy.WriteFile("tinyproxy.conf", TinyproxyConfig(tinyproxy.Port(), true))}))
+    if (!tinyproxy.Start("tinyproxy",
+                         {"-d", "-c",
+                          tinyproxy.WriteFile("tinyproxy.conf", ProxyServer::TinyproxyConfig(
+                                                                    tinyproxy.Port(), true))}))
         QSKIP(qPrintable(tinyproxy.Problem()));
     CProxySocketLayer layer;
     RecordingSocket socket;
@@ -225,7 +201,8 @@ void TestRealProxies::searchBrowserUsesTheProxy() {
         type == MiniBrowser::Proxy::Http
             ? proxy.Start("tinyproxy",
                           {"-d", "-c",
-                           proxy.WriteFile("tinyproxy.conf", TinyproxyConfig(proxy.Port(), true))})
+                           proxy.WriteFile("tinyproxy.conf",
+                                           ProxyServer::TinyproxyConfig(proxy.Port(), true))})
             : proxy.Start("microsocks", {"-i", "127.0.0.1", "-p", QString::number(proxy.Port()),
                                          "-u", "melodex", "-P", "secret"});
     if (!started)

@@ -3,6 +3,7 @@
 #include "AppStartup.h"
 #include "CMainDlg.h"
 #include "CommandLine.h"
+#include "CommandLineDownload.h"
 #include "CommandLineSearch.h"
 #include "KeyStore.h"
 #include "ProcessExit.h"
@@ -49,6 +50,8 @@ int CMelodexApp::Run(int argc, char** argv) {
         return 0;
     if (commandLine.searchRequested)
         return RunSearch(argc, argv, commandLine, startup.locations());
+    if (commandLine.downloadRequested)
+        return CommandLineDownload::Main(argc, argv, commandLine, startup.locations());
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Melodex"));

@@ -1,0 +1,573 @@
+#include "CDownloadManager.h"
+
+#include "CHttpDownloader.h"
+#include "DownloadListSaver.h"
+#include "DownloadNames.h"
+#include "DownloadRecord.h"
+#include "FinishedFileMover.h"
+#include "ResultListModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUrl>
+#include <QtDebug>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// How often Download.dat is rewritten while downloads run.
+constexpr int kSaveIntervalMs = 3000;
+// The suffix of temporary files.
+constexpr auto kTempSuffix = ".mdx";
+
+enum RowImage {
+    QueuedImage = 0,
+    DownloadingImage = 1,
+    CompletedImage = 2,
+    FailedImage = 3,
+    StoppedImage = 5
+};
+
+int ImageOf(DownloadJob::State state) {
+    switch (state) {
+    case DownloadJob::Queued:
+        return QueuedImage;
+    case DownloadJob::Downloading:
+        return DownloadingImage;
+    case DownloadJob::Completed:
+        return CompletedImage;
+    case DownloadJob::Failed:
+        return FailedImage;
+    case DownloadJob::Stopped:
+        break;
+    }
+    return StoppedImage;
+}
+
+// The texts of a row that Download.dat keeps: columns 1-5 and 7.
+void RowTexts(const ResultListModel& list, int row, QString* texts) {
+    const int columns[] = {ResultListModel::TitleColumn, ResultListModel::ArtistColumn,
+                           ResultListModel::AlbumColumn, ResultListModel::SizeColumn,
+                           ResultListModel::TypeColumn,  ResultListModel::AddressColumn};
+    for (int i = 0; i < 6; ++i)
+        texts[i] = list.Text(row, columns[i]);
+}
+
+// Gives the temporary file its full length (or none, for an unknown one).
+QString CreateTemporaryFile(const QString& path, qint64 size) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    const bool sized = size <= 0 || ::ftruncate(fd, size) == 0;
+    const QString error = sized ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+    ::close(fd);
+    return error;
+}
+
+} // namespace
+
+CDownloadManager::CDownloadManager(ResultListModel& downloads, QString listFile, QObject* parent)
+    : QObject(parent), m_downloads(downloads),
+      m_workingDir(QDir::tempPath() + QStringLiteral("/Melodex/")),
+      m_saver(std::make_unique<DownloadListSaver>(std::move(listFile))) {
+    m_saveTimer.setInterval(kSaveIntervalMs);
+    connect(&m_saveTimer, &QTimer::timeout, this, [this] {
+        if (ActiveJobs() > 0)
+            RequestSave();
+    });
+    m_saveTimer.start();
+}
+
+CDownloadManager::~CDownloadManager() {
+    {
+        std::lock_guard lock(m_lock);
+        for (const auto& transfer : m_transfers)
+            if (transfer->Job().nState == DownloadJob::Downloading)
+                transfer->Job().nState = DownloadJob::Stopped;
+    }
+    for (const auto& transfer : m_transfers)
+        transfer->Abort();
+    // Each worker returns at its next wait at the latest; none waits for this thread.
+    m_transfers.clear();
+}
+
+void CDownloadManager::SetSettings(const DownloadSettings& settings) {
+    m_settings = settings;
+    StartNextQueued();
+}
+
+int CDownloadManager::RowOf(const DownloadJob* job) const {
+    return m_downloads.FindRowByRecord(job);
+}
+
+qint64 CDownloadManager::DownloadedBytes(int row) const {
+    std::lock_guard lock(m_lock);
+    return m_downloads.Job(row)->nDownloaded;
+}
+
+int CDownloadManager::ActiveJobs() const {
+    int active = 0;
+    for (int row = 0; row < m_downloads.rowCount(); ++row)
+        active += m_downloads.Job(row)->nState == DownloadJob::Downloading;
+    return active;
+}
+
+void CDownloadManager::SetState(int row, DownloadJob::State state) {
+    {
+        std::lock_guard lock(m_lock);
+        m_downloads.Job(row)->nState = state;
+    }
+    m_downloads.SetImage(row, ImageOf(state));
+}
+
+int CDownloadManager::AddDownload(ResultListModel& results, int resultRow, bool noDialog) {
+    if (resultRow < 0 || resultRow >= results.rowCount())
+        return -1;
+    const int row = m_downloads.InsertRow(m_downloads.rowCount(), 0);
+    for (const int column :
+         {ResultListModel::TitleColumn, ResultListModel::ArtistColumn, ResultListModel::AlbumColumn,
+          ResultListModel::SizeColumn, ResultListModel::TypeColumn, ResultListModel::AddressColumn})
+        m_downloads.SetText(row, column, results.Text(resultRow, column));
+    m_downloads.SetImage(row, QueuedImage);
+    if (!AssignPaths(row, noDialog)) {
+        m_downloads.DeleteRow(row);
+        return -1;
+    }
+    // Every row offering the same song (artist, size, type) is a candidate.
+    const auto same = [&](int other, int column) {
+        return results.Text(other, column) == results.Text(resultRow, column);
+    };
+    QStringList candidates;
+    for (int other = results.rowCount() - 1; other >= 0; --other) {
+        if (same(other, ResultListModel::ArtistColumn) &&
+            same(other, ResultListModel::SizeColumn) && same(other, ResultListModel::TypeColumn)) {
+            candidates << results.Text(other, ResultListModel::AddressColumn);
+            results.DeleteRow(other);
+        }
+    }
+    m_downloads.Job(row)->candidateUrls = candidates;
+    const std::shared_ptr<DownloadJob> job = m_downloads.SharedJob(row);
+    for (const QString& candidate : candidates)
+        StartTransfer(job, 0, false, candidate);
+    RequestSave();
+    return row;
+}
+
+int CDownloadManager::AddUrls(const QStringList& candidates) {
+    const int row = m_downloads.InsertRow(m_downloads.rowCount(), 0);
+    const QString url = candidates.value(0);
+    m_downloads.SetText(row, ResultListModel::AddressColumn, url);
+    const QString name =
+        QUrl::fromPercentEncoding(QUrl(url).path(QUrl::FullyEncoded).section('/', -1).toUtf8());
+    m_downloads.SetText(row, ResultListModel::TitleColumn, name);
+    m_downloads.SetImage(row, QueuedImage);
+    AssignPathsNamed(row, m_settings.strSaveDir, name);
+    const std::shared_ptr<DownloadJob> job = m_downloads.SharedJob(row);
+    job->candidateUrls = candidates;
+    for (const QString& candidate : candidates)
+        StartTransfer(job, 0, false, candidate);
+    return row;
+}
+
+QString CDownloadManager::BuildFileName(int row, const NamingFlags& flags) const {
+    return DownloadNames::BuildFileName(m_downloads.Text(row, ResultListModel::TitleColumn),
+                                        m_downloads.Text(row, ResultListModel::ArtistColumn),
+                                        m_downloads.Text(row, ResultListModel::AlbumColumn),
+                                        m_downloads.Text(row, ResultListModel::AddressColumn),
+                                        flags);
+}
+
+bool CDownloadManager::AssignPaths(int row, bool noDialog) {
+    DownloadJob& job = *m_downloads.Job(row);
+    QString saveDir = m_settings.strSaveDir;
+    QString name;
+    if (!job.strFinalPath.isEmpty() || m_settings.nNoPrompt || noDialog || !m_saveDialog) {
+        name = BuildFileName(row, m_settings.naming);
+    } else {
+        SaveRequest request{row, saveDir, BuildFileName(row, m_settings.naming), m_settings.naming,
+                            m_settings.nNoPrompt};
+        if (!m_saveDialog(request))
+            return false;
+        saveDir = request.saveDir;
+        if (!saveDir.endsWith('/'))
+            saveDir += '/';
+        name = request.fileName;
+        m_settings.strSaveDir = saveDir;
+        m_settings.naming = request.naming;
+        m_settings.nNoPrompt = request.nNoPrompt;
+        emit settingsChanged();
+    }
+    AssignPathsNamed(row, saveDir, name);
+    return true;
+}
+
+void CDownloadManager::AssignPathsNamed(int row, const QString& saveDir, const QString& fileName) {
+    DownloadJob& job = *m_downloads.Job(row);
+    // Titles and addresses come from outside: the name never leaves the folder.
+    const QString name = DownloadNames::SafeFileName(fileName);
+    job.strFinalPath = saveDir + name;
+    job.strTempPath = m_workingDir + QString::number(job.nId) + '-' + name + kTempSuffix;
+    CreateDirectories(m_workingDir);
+    CreateDirectories(saveDir);
+}
+
+void CDownloadManager::CreateDirectories(const QString& path) {
+    if (!path.isEmpty())
+        QDir().mkpath(path);
+}
+
+void CDownloadManager::StartTransfer(const std::shared_ptr<DownloadJob>& job, int segment,
+                                     bool continuing, const QString& url) {
+    auto transfer = std::make_unique<CHttpDownloader>(*this, job, segment, continuing);
+    transfer->SetProxy(m_settings.nProxyType, m_settings.nProxyPort, m_settings.strProxyHost,
+                       m_settings.strProxyUser, m_settings.strProxyPassword);
+    CHttpDownloader* opened = transfer.get();
+    m_transfers.push_back(std::move(transfer));
+    ++job->nTransfers;
+    opened->OpenUrl(url);
+}
+
+void CDownloadManager::OnFirstAnswer(CHttpDownloader* transfer) {
+    DownloadJob& job = transfer->Job();
+    const int row = RowOf(&job);
+    // Another candidate won, the row went, or the job failed meanwhile.
+    if (job.bSized || row < 0 || job.nState == DownloadJob::Failed) {
+        transfer->End();
+        return;
+    }
+    const HttpResponseHead& head = transfer->Head();
+    if (head.StatusClass() != 2) {
+        CountFailure(job, false,
+                     QStringLiteral("%1 answered %2").arg(transfer->Url()).arg(head.StatusCode()));
+        transfer->End();
+        return;
+    }
+    const std::optional<qint64> length = head.IsChunked() ? std::nullopt : head.ContentLength();
+    {
+        std::lock_guard lock(m_lock);
+        job.strActualUrl = transfer->Url();
+        job.bSized = true;
+        job.bStreamed = !length;
+        job.nTotalSize = length.value_or(-1);
+        job.nDownloaded = 0;
+        ++job.nLayout;
+        if (length) {
+            job.nSegmentCount = DownloadJob::kSegmentCount;
+            job.SplitSegments();
+        } else {
+            job.nSegmentCount = 1;
+            job.segments[0] =
+                DownloadJob::Segment{job.strActualUrl, 0, DownloadJob::kOpenEnd, 0, 0};
+        }
+    }
+    m_downloads.SetText(row, ResultListModel::AddressColumn, job.strActualUrl);
+    const QString error = CreateTemporaryFile(job.strTempPath, job.nTotalSize);
+    if (!error.isEmpty()) {
+        MarkFailed(job, QStringLiteral("cannot create %1: %2").arg(job.strTempPath, error));
+        transfer->End();
+        return;
+    }
+    if (job.nState != DownloadJob::Downloading && ActiveJobs() >= m_settings.nMaxJobs) {
+        SetState(row, DownloadJob::Queued);
+        transfer->End();
+        RequestSave();
+        return;
+    }
+    SetState(row, DownloadJob::Downloading);
+    {
+        std::lock_guard lock(m_lock);
+        job.segments[0].taken = 1;
+    }
+    transfer->StartBody();
+    StartSegments(transfer->SharedJob());
+    RequestSave();
+}
+
+bool CDownloadManager::StartJob(int row) {
+    if (!m_downloads.Text(row, ResultListModel::PathColumn).isEmpty())
+        return false;
+    const std::shared_ptr<DownloadJob> job = m_downloads.SharedJob(row);
+    if (job->nState == DownloadJob::Downloading)
+        return true;
+    if (ActiveJobs() >= m_settings.nMaxJobs) {
+        SetState(row, DownloadJob::Queued);
+        RequestSave();
+        return true;
+    }
+    SetState(row, DownloadJob::Downloading);
+    if (job->bSized) {
+        StartSegments(job);
+        FinishIfComplete(row);
+    } else if (job->nTransfers == 0) {
+        // Never sized (or restored without its sizes): its candidates race again.
+        const QStringList candidates =
+            job->candidateUrls.isEmpty()
+                ? QStringList{m_downloads.Text(row, ResultListModel::AddressColumn)}
+                : job->candidateUrls;
+        for (const QString& candidate : candidates)
+            StartTransfer(job, 0, false, candidate);
+    }
+    RequestSave();
+    return true;
+}
+
+void CDownloadManager::FinishIfComplete(int row) {
+    DownloadJob& job = *m_downloads.Job(row);
+    {
+        std::lock_guard lock(m_lock);
+        for (int i = 0; i < job.nSegmentCount; ++i)
+            if (job.segments[i].taken || !job.segments[i].IsComplete())
+                return;
+        if (job.bFinishing || job.nDownloaded != job.nTotalSize)
+            return;
+        job.bFinishing = true;
+    }
+    const FinishedFileMover::Result moved =
+        FinishedFileMover::Move(job.strTempPath, job.strFinalPath);
+    OnJobFinished(&job, moved.ok, moved.path, moved.error);
+}
+
+void CDownloadManager::StartSegments(const std::shared_ptr<DownloadJob>& job) {
+    for (int i = 0; i < job->nSegmentCount; ++i) {
+        QString url;
+        {
+            std::lock_guard lock(m_lock);
+            DownloadJob::Segment& segment = job->segments[i];
+            if (segment.taken || segment.IsComplete())
+                continue;
+            segment.taken = 1;
+            url = segment.url.isEmpty() ? job->strActualUrl : segment.url;
+        }
+        StartTransfer(job, i, true, url);
+    }
+}
+
+void CDownloadManager::StopJob(int row) {
+    const int state = m_downloads.Job(row)->nState;
+    if (state != DownloadJob::Queued && state != DownloadJob::Downloading)
+        return;
+    SetState(row, DownloadJob::Stopped);
+    StartNextQueued();
+    RequestSave();
+}
+
+void CDownloadManager::StartNextQueued() {
+    for (int row = 0; row < m_downloads.rowCount() && ActiveJobs() < m_settings.nMaxJobs; ++row)
+        if (m_downloads.Job(row)->nState == DownloadJob::Queued)
+            StartJob(row);
+}
+
+void CDownloadManager::DeleteRow(int row, bool deleteFinishedFile) {
+    const std::shared_ptr<DownloadJob> job = m_downloads.SharedJob(row);
+    if (job->nState == DownloadJob::Downloading)
+        return;
+    const QString finishedPath = m_downloads.Text(row, ResultListModel::PathColumn);
+    {
+        // Transfers still in flight (a stopped job's workers, a new job's
+        // candidates) see this and let go at their next step.
+        std::lock_guard lock(m_lock);
+        job->nState = DownloadJob::Stopped;
+    }
+    m_downloads.DeleteRow(row);
+    if (!finishedPath.isEmpty()) {
+        if (deleteFinishedFile)
+            QFile::remove(finishedPath);
+    } else if (job->nTransfers > 0) {
+        m_deletedJobs.push_back(job);
+    } else {
+        QFile::remove(job->strTempPath);
+    }
+    RequestSave();
+}
+
+void CDownloadManager::ReleaseDeletedJob(const std::shared_ptr<DownloadJob>& job) {
+    const auto found = std::find(m_deletedJobs.begin(), m_deletedJobs.end(), job);
+    if (found == m_deletedJobs.end() || job->nTransfers > 0)
+        return;
+    QFile::remove(job->strTempPath);
+    m_deletedJobs.erase(found);
+}
+
+void CDownloadManager::OnSegmentEnded(DownloadJob* job) {
+    const int row = RowOf(job);
+    if (row < 0 || job->nState != DownloadJob::Downloading)
+        return;
+    int free = -1;
+    {
+        std::lock_guard lock(m_lock);
+        for (int i = 0; i < job->nSegmentCount && free < 0; ++i)
+            if (!job->segments[i].taken && !job->segments[i].IsComplete())
+                free = i;
+        if (free >= 0)
+            job->segments[free].taken = 1;
+    }
+    if (free >= 0)
+        StartTransfer(m_downloads.SharedJob(row), free, true, job->strActualUrl);
+}
+
+void CDownloadManager::OnJobEnded() {
+    StartNextQueued();
+    RequestSave();
+}
+
+void CDownloadManager::CountFailure(DownloadJob& job, bool final, const QString& reason) {
+    ++job.nFailures;
+    if (final || job.nFailures >= std::max<qsizetype>(1, job.candidateUrls.size()))
+        MarkFailed(job, reason);
+}
+
+void CDownloadManager::MarkFailed(DownloadJob& job, const QString& reason) {
+    const int row = RowOf(&job);
+    if (row < 0 || job.nState == DownloadJob::Failed || job.nState == DownloadJob::Completed)
+        return;
+    job.strFailure = reason;
+    SetState(row, DownloadJob::Failed);
+    emit jobEnded(job.nId, DownloadJob::Failed);
+    // The slot is free at once: the next queued job need not wait for the workers.
+    OnJobEnded();
+}
+
+void CDownloadManager::OnProgress(DownloadJob* job) {
+    const int row = RowOf(job);
+    bool changed = false;
+    {
+        std::lock_guard lock(m_lock);
+        changed = job->UpdateProgress();
+    }
+    if (row >= 0 && changed)
+        m_downloads.InvalidateBar(row);
+}
+
+void CDownloadManager::OnJobFinished(DownloadJob* job, bool ok, const QString& path,
+                                     const QString& error) {
+    const int row = RowOf(job);
+    if (row < 0)
+        return;
+    if (!ok) {
+        // The temporary file stays; column 8 stays empty, so no command
+        // takes a file that is not the download's for it.
+        MarkFailed(*job, QStringLiteral("cannot move the file to %1: %2").arg(path, error));
+        return;
+    }
+    job->strFinalPath = path;
+    m_downloads.SetText(row, ResultListModel::PathColumn, path);
+    SetState(row, DownloadJob::Completed);
+    OnProgress(job);
+    emit jobEnded(job->nId, DownloadJob::Completed);
+    OnJobEnded();
+}
+
+void CDownloadManager::OnTransferDone(CHttpDownloader* transfer) {
+    transfer->JoinWorker();
+    const std::shared_ptr<DownloadJob> job = transfer->SharedJob();
+    --job->nTransfers;
+    switch (transfer->Result()) {
+    case CHttpDownloader::Outcome::Finished:
+    case CHttpDownloader::Outcome::FinishFailed:
+        OnJobFinished(job.get(), transfer->Result() == CHttpDownloader::Outcome::Finished,
+                      transfer->FinalPath(), transfer->Error());
+        break;
+    case CHttpDownloader::Outcome::Ended:
+        if (!transfer->HadBody()) {
+            // A segment whose transfer could not connect or was refused is
+            // taken up again while the job runs; counted failures end that.
+            if (transfer->Continuing())
+                OnSegmentEnded(job.get());
+            break;
+        }
+        if (!transfer->Error().isEmpty())
+            MarkFailed(*job, transfer->Error());
+        else if (transfer->CutShort() && transfer->BodyBytes() == 0)
+            CountFailure(*job, false, QStringLiteral("%1 sent no data").arg(transfer->Url()));
+        OnSegmentEnded(job.get());
+        break;
+    case CHttpDownloader::Outcome::Open:
+        break;
+    }
+    const auto found =
+        std::find_if(m_transfers.begin(), m_transfers.end(),
+                     [transfer](const auto& owned) { return owned.get() == transfer; });
+    if (found != m_transfers.end())
+        m_transfers.erase(found);
+    ReleaseDeletedJob(job);
+}
+
+void CDownloadManager::RequestSave() {
+    QStringList files;
+    QByteArray contents = ListContents(files);
+    m_saver->Save(std::move(contents), std::move(files));
+}
+
+QByteArray CDownloadManager::ListContents(QStringList& filesToSync) const {
+    QByteArray contents;
+    std::lock_guard lock(m_lock);
+    for (int row = 0; row < m_downloads.rowCount(); ++row) {
+        const DownloadJob& job = *m_downloads.Job(row);
+        if (!m_downloads.Text(row, ResultListModel::PathColumn).isEmpty() || job.nDownloaded == 0)
+            continue;
+        QString texts[6];
+        RowTexts(m_downloads, row, texts);
+        const std::optional<DownloadRecord> record = DownloadRecord::FromJob(job, texts);
+        if (!record) {
+            qWarning("Download list: a path or address of \"%s\" is too long to keep",
+                     qPrintable(texts[0]));
+            continue;
+        }
+        contents += record->Encode();
+        filesToSync << job.strTempPath;
+    }
+    return contents;
+}
+
+void CDownloadManager::SaveJobs() {
+    RequestSave();
+    m_saver->Flush();
+}
+
+void CDownloadManager::LoadJobs() {
+    QFile file(m_saver->Path());
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() % DownloadRecord::kSize != 0)
+        qWarning("Download list: %lld bytes after the last whole record are ignored",
+                 static_cast<long long>(bytes.size() % DownloadRecord::kSize));
+    for (qsizetype at = 0; at + DownloadRecord::kSize <= bytes.size();
+         at += DownloadRecord::kSize) {
+        const std::optional<DownloadRecord> record =
+            DownloadRecord::Decode(QByteArrayView(bytes).sliced(at, DownloadRecord::kSize));
+        if (!record) {
+            qWarning("Download list: record %lld is not valid and is skipped",
+                     static_cast<long long>(at / DownloadRecord::kSize));
+            continue;
+        }
+        const int row = m_downloads.InsertRow(m_downloads.rowCount(), 0);
+        m_downloads.SetText(row, ResultListModel::TitleColumn, record->title);
+        m_downloads.SetText(row, ResultListModel::ArtistColumn, record->artist);
+        m_downloads.SetText(row, ResultListModel::AlbumColumn, record->album);
+        m_downloads.SetText(row, ResultListModel::SizeColumn, record->size);
+        m_downloads.SetText(row, ResultListModel::TypeColumn, record->type);
+        m_downloads.SetText(row, ResultListModel::AddressColumn, record->url);
+        DownloadJob& job = *m_downloads.Job(row);
+        job.strFinalPath = record->finalPath;
+        job.strTempPath = record->tempPath;
+        job.strActualUrl = record->url;
+        // Without its temporary file (or its sizes) the job starts anew.
+        job.bSized = record->totalSize > 0 && QFile::exists(record->tempPath);
+        if (job.bSized) {
+            job.nTotalSize = record->totalSize;
+            job.nDownloaded = record->downloaded;
+            for (int i = 0; i < job.nSegmentCount; ++i)
+                job.segments[i] =
+                    DownloadJob::Segment{record->url, record->positions[i], record->ends[i], 0, 0};
+        }
+        job.UpdateProgress();
+        m_downloads.SetImage(row, StoppedImage);
+    }
+}

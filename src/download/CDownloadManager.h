@@ -1,0 +1,141 @@
+#pragma once
+
+#include "DownloadJob.h"
+#include "DownloadSettings.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class CHttpDownloader;
+class DownloadListSaver;
+class ResultListModel;
+
+// The download engine's manager: turns result rows into jobs of the download
+// list, names their files, lets candidate addresses race, runs up to the
+// maximum number of jobs and queues the rest, moves segments and jobs on as
+// transfers end, and keeps Download.dat up to date. Lives on the thread that
+// runs the sockets (the UI thread); body workers report to it with queued
+// calls and it never waits for them while they run.
+class CDownloadManager : public QObject {
+    Q_OBJECT
+public:
+    // What the save dialog shows and, on OK, gives back.
+    struct SaveRequest {
+        int row = -1;     // the new row of the download list
+        QString saveDir;  // ends with '/'
+        QString fileName; // BuildFileName's proposal
+        NamingFlags naming;
+        int nNoPrompt = 0;
+    };
+    // Shows the save dialog; true on OK with the request filled in.
+    using SaveDialog = std::function<bool(SaveRequest& request)>;
+
+    // downloads: list 1012's rows, in download mode. listFile: Download.dat.
+    CDownloadManager(ResultListModel& downloads, QString listFile, QObject* parent = nullptr);
+    ~CDownloadManager() override;
+
+    // Settings for jobs started from now on.
+    void SetSettings(const DownloadSettings& settings);
+    // The settings, with what the save dialog changed.
+    const DownloadSettings& Settings() const { return m_settings; }
+    // The save dialog for AddDownload with a dialog; without one, the default name is used.
+    void SetSaveDialog(SaveDialog dialog) { m_saveDialog = std::move(dialog); }
+    // Where temporary files go (ends with '/'); default: the system's temporary folder +
+    // "Melodex/".
+    void SetWorkingDirectory(const QString& directory) { m_workingDir = directory; }
+    ResultListModel& Downloads() { return m_downloads; }
+    const ResultListModel& Downloads() const { return m_downloads; }
+    // Bytes of a row's job on disk so far (workers add to it as they write).
+    qint64 DownloadedBytes(int row) const;
+
+    // A result row (and its equals: same artist, size and type) becomes one
+    // job of the download list; those rows leave the result list. Returns
+    // the new row, or -1 when the dialog was cancelled.
+    int AddDownload(ResultListModel& results, int resultRow, bool noDialog);
+    // A job for addresses serving one file (the command line): named from
+    // the first address, no dialog. Returns the new row.
+    int AddUrls(const QStringList& candidates);
+    // The default file name of a row of the download list.
+    QString BuildFileName(int row, const NamingFlags& flags) const;
+    // Sets the row's final and temporary paths; false when the dialog was cancelled.
+    bool AssignPaths(int row, bool noDialog);
+    // Makes the directory and its parents (errors are left to the file's creation).
+    static void CreateDirectories(const QString& path);
+    // Starts or queues the job of a row; false when its file is finished already.
+    bool StartJob(int row);
+    // Starts a transfer for every unfinished, untaken segment of the job.
+    void StartSegments(const std::shared_ptr<DownloadJob>& job);
+    // Stops a queued or downloading job; its workers end at their next block.
+    void StopJob(int row);
+    // Starts the first queued job of the list, if a slot is free.
+    void StartNextQueued();
+    // Removes a row that is not downloading: its temporary file goes (once no
+    // transfer holds the job any more), its finished file only when asked.
+    void DeleteRow(int row, bool deleteFinishedFile);
+    // Jobs holding a slot (downloading).
+    int ActiveJobs() const;
+    // True while any transfer of any job is in flight.
+    bool HasTransfers() const { return !m_transfers.empty(); }
+
+    // Restores the unfinished jobs of Download.dat as stopped rows.
+    void LoadJobs();
+    // Writes Download.dat now and returns once it is on disk (shutdown).
+    void SaveJobs();
+
+    // Handlers of the transfers' reports (socket thread).
+    // A worker ended without finishing its job: another transfer takes a free segment.
+    void OnSegmentEnded(DownloadJob* job);
+    // A job completed or failed at its final move: the next queued job starts.
+    void OnJobEnded();
+
+signals:
+    // A job reached completed or failed (its row may be gone by then).
+    void jobEnded(int jobId, int state);
+    // The save dialog changed the settings; the window writes them.
+    void settingsChanged();
+
+private:
+    friend class CHttpDownloader;
+
+    // For transfers: the download lock.
+    std::mutex& Lock() { return m_lock; }
+    // A new transfer for a job's segment, owned by the manager.
+    void StartTransfer(const std::shared_ptr<DownloadJob>& job, int segment, bool continuing,
+                       const QString& url);
+    // The first good answer to a candidate of a new job.
+    void OnFirstAnswer(CHttpDownloader* transfer);
+    void CountFailure(DownloadJob& job, bool final, const QString& reason);
+    void OnProgress(DownloadJob* job);
+    // A sized job whose segments are all complete (restored just before its
+    // end) is finished without a transfer.
+    void FinishIfComplete(int row);
+    // A transfer is over (its worker, if any, has returned).
+    void OnTransferDone(CHttpDownloader* transfer);
+    void OnJobFinished(DownloadJob* job, bool ok, const QString& path, const QString& error);
+    // Sets the paths for a file name (made safe first) in a save directory.
+    void AssignPathsNamed(int row, const QString& saveDir, const QString& name);
+
+    int RowOf(const DownloadJob* job) const;
+    void SetState(int row, DownloadJob::State state);
+    void MarkFailed(DownloadJob& job, const QString& reason);
+    void RequestSave();
+    QByteArray ListContents(QStringList& filesToSync) const;
+    void ReleaseDeletedJob(const std::shared_ptr<DownloadJob>& job);
+
+    ResultListModel& m_downloads;
+    DownloadSettings m_settings;
+    SaveDialog m_saveDialog;
+    QString m_workingDir;
+    mutable std::mutex m_lock;
+    std::vector<std::unique_ptr<CHttpDownloader>> m_transfers;
+    // Jobs whose rows are gone while transfers still held them.
+    std::vector<std::shared_ptr<DownloadJob>> m_deletedJobs;
+    std::unique_ptr<DownloadListSaver> m_saver;
+    QTimer m_saveTimer;
+};
