@@ -1,23 +1,65 @@
+#include "CDownloadManager.h"
 #include "CFolderPicker.h"
 #include "CMainDlg.h"
 #include "CMusicListCtrl.h"
+#include "CSaveAsDlg.h"
+#include "DemoCatalogue.h"
+#include "DemoSite.h"
+#include "FixtureHttpServer.h"
 #include "ResourceIds.h"
+#include "SearchSession.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <condition_variable>
+#include <mutex>
+
 using namespace Res;
 
 namespace {
+
+// Holds back every ranged request for a song after its first byte while
+// closed: a job's first segment arrives, the others wait, so the job stays
+// downloading at 25 % for as long as a test needs.
+class RangeGate {
+public:
+    void Close() {
+        std::lock_guard lock(m_mutex);
+        m_open = false;
+    }
+    void Open() {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    void Pass(const FixtureHttpServer::Request& request) {
+        const QByteArray range = request.headers.value("range");
+        if (!request.path.startsWith("/songs/") || range.isEmpty() || range == "bytes=0-" ||
+            range.startsWith("bytes=0-"))
+            return;
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_open; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = true;
+};
 
 // Answers the dialogs a command opens (the save dialog, message boxes)
 // while it lives, with what the test says.
@@ -59,8 +101,14 @@ public slots:
 class TestDownloadList : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
+    void resultDownloadRunsToTheEnd();
+    void rowImagesFollowTheJob();
+    void doubleClickAsksForTheName();
+    void savedDefaultsReachTheNextDownload();
+    void unfinishedJobsSurviveARestart();
     void menuEnablingAndSimpleCommands();
     void copyAndMoveWithAConflict();
     void deleteKeepsOrTrashesFiles_data();
@@ -71,16 +119,45 @@ private:
         return m_dlg->findChild<T*>(QString::number(id));
     }
     void restart();
+    QString songUrl(int song, int mirror = 1) const;
+    // A result row offering a song of the demo catalogue.
+    void addResult(int song, int mirror = 1);
     // A finished download row for a file.
     int addFinished(const QString& path);
     void select(CMusicListCtrl* list, const QList<int>& rows);
+    void clickButton(int id);
     static QByteArray read(const QString& path);
     ResultListModel& downloads() const { return m_dlg->DownloadList()->Model(); }
+    int state(int row) const { return downloads().Job(row)->nState; }
+    int image(int row) const {
+        return downloads().data(downloads().index(row, 0), ResultListModel::ImageRole).toInt();
+    }
 
+    QHash<QString, QByteArray> m_samples;
+    RangeGate m_gate;
+    std::unique_ptr<DemoSite> m_site;
+    std::unique_ptr<FixtureHttpServer> m_server;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_saveDir;
     std::unique_ptr<CMainDlg> m_dlg;
 };
+
+void TestDownloadList::initTestCase() {
+    // Songs of 8 MiB split into four segments of 2 MiB.
+    for (const DemoSample& sample : DemoCatalogue::Samples()) {
+        QByteArray bytes(8 * 1024 * 1024, Qt::Uninitialized);
+        QRandomGenerator generator(qHash(sample.file));
+        generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+        m_samples.insert(sample.file, bytes);
+    }
+    m_site = std::make_unique<DemoSite>(m_samples, 430);
+    m_server = std::make_unique<FixtureHttpServer>([this](const FixtureHttpServer::Request& r) {
+        m_gate.Pass(r);
+        return m_site->Handle(r);
+    });
+    QVERIFY(m_server->Start());
+    m_site->SetBaseUrl(m_server->BaseUrl());
+}
 
 void TestDownloadList::init() {
     m_dir = std::make_unique<QTemporaryDir>();
@@ -94,6 +171,7 @@ void TestDownloadList::init() {
 }
 
 void TestDownloadList::cleanup() {
+    m_gate.Open();
     CFolderPicker::SetChooser(nullptr);
     m_dlg.reset();
 }
@@ -102,10 +180,26 @@ void TestDownloadList::restart() {
     m_dlg.reset();
     m_dlg = std::make_unique<CMainDlg>(
         ProgramLocations::resolve(m_dir->filePath("melodex"), m_dir->path(), m_dir->path()),
-        CMainDlg::Options{SecretStore::Backend::FileOnly, {}});
+        CMainDlg::Options{SecretStore::Backend::FileOnly,
+                          QString::fromLatin1(m_server->BaseUrl())});
     m_dlg->SetProcessEnd([](int) {});
     m_dlg->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));
+}
+
+QString TestDownloadList::songUrl(int song, int mirror) const {
+    const DemoSong& demo = DemoCatalogue::Songs()[song];
+    return QStringLiteral("%1/songs/m%2/%3.%4")
+        .arg(QString::fromLatin1(m_server->BaseUrl()))
+        .arg(mirror)
+        .arg(song)
+        .arg(demo.type);
+}
+
+void TestDownloadList::addResult(int song, int mirror) {
+    const DemoSong& demo = DemoCatalogue::Songs()[song];
+    m_dlg->ResultList()->Model().AppendResult(
+        {demo.title, demo.artist, demo.album, "8.00 M", demo.type, songUrl(song, mirror), 5});
 }
 
 int TestDownloadList::addFinished(const QString& path) {
@@ -129,9 +223,176 @@ void TestDownloadList::select(CMusicListCtrl* list, const QList<int>& rows) {
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
+void TestDownloadList::clickButton(int id) {
+    // Buttons follow the selection on the window's timer.
+    QTRY_VERIFY(control<QPushButton>(id)->isEnabled());
+    QTest::mouseClick(control<QPushButton>(id), Qt::LeftButton);
+}
+
 QByteArray TestDownloadList::read(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void TestDownloadList::resultDownloadRunsToTheEnd() {
+    // Searched on the demo engine: the song and its live version share
+    // artist, size and type, so all four rows become one job.
+    auto* keyword = control<QComboBox>(IDC_KEYWORD);
+    keyword->setFocus();
+    QInputMethodEvent typing;
+    typing.setCommitString("月光");
+    QApplication::sendEvent(keyword->lineEdit(), &typing);
+    QTest::mouseClick(control<QPushButton>(IDC_SEARCH), Qt::LeftButton);
+    ResultListModel& results = m_dlg->ResultList()->Model();
+    QTRY_COMPARE_WITH_TIMEOUT(results.rowCount(), 4, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_dlg->Search().CurrentTask(), int(SearchSession::NoTask), 20000);
+
+    m_gate.Close();
+    select(m_dlg->ResultList(), {0});
+    clickButton(IDC_DOWNLOAD);
+    QCOMPARE(results.rowCount(), 0);
+    QCOMPARE(downloads().rowCount(), 1);
+    QCOMPARE(downloads().Job(0)->candidateUrls.size(), 4);
+    QCOMPARE(downloads().Text(0, ResultListModel::TitleColumn), QString("月光小夜曲"));
+
+    // The first segment arrives, the others wait at the gate.
+    QTRY_COMPARE_WITH_TIMEOUT(downloads().Job(0)->nLastPercent, 25, 20000);
+    QCOMPARE(state(0), int(DownloadJob::Downloading));
+    QCOMPARE(image(0), 1);
+    QCOMPARE(downloads().Text(0, ResultListModel::PathColumn), QString());
+
+    m_gate.Open();
+    QTRY_COMPARE_WITH_TIMEOUT(state(0), int(DownloadJob::Completed), 20000);
+    QCOMPARE(image(0), 2);
+    QCOMPARE(downloads().Job(0)->nLastPercent, 100);
+    const QString path = m_saveDir + "月光小夜曲.mp3";
+    QCOMPARE(downloads().Text(0, ResultListModel::PathColumn), path);
+    QVERIFY(read(path) == m_samples.value("moonlight.mp3"));
+}
+
+void TestDownloadList::rowImagesFollowTheJob() {
+    m_dlg->Settings().nMaxJobs = 1;
+    m_dlg->SaveSettings();
+    m_gate.Close();
+    addResult(1); // 春天的约定
+    addResult(2); // 海边的风
+    select(m_dlg->ResultList(), {0, 1});
+    emit m_dlg->ResultList()->command(ID_DOWNLOAD_RESULTS);
+    QCOMPARE(downloads().rowCount(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(downloads().Job(0)->nLastPercent, 25, 20000);
+    QCOMPARE(image(0), 1);
+    // The second is sized, then waits for the one slot.
+    QTRY_COMPARE_WITH_TIMEOUT(state(1), int(DownloadJob::Queued), 20000);
+    QCOMPARE(image(1), 0);
+
+    // The stop button stops the selected job and hands its slot on.
+    select(m_dlg->DownloadList(), {0});
+    clickButton(IDC_STOP);
+    QCOMPARE(state(0), int(DownloadJob::Stopped));
+    QCOMPARE(image(0), 5);
+    QCOMPARE(state(1), int(DownloadJob::Downloading));
+    QCOMPARE(image(1), 1);
+
+    // A double click on a stopped row starts it again: the slot is taken, so it queues.
+    const QModelIndex first = downloads().index(0, 1);
+    m_dlg->DownloadList()->setCurrentIndex(first);
+    emit m_dlg->DownloadList()->doubleClicked(first);
+    QCOMPARE(state(0), int(DownloadJob::Queued));
+    QCOMPARE(image(0), 0);
+
+    m_gate.Open();
+    QTRY_COMPARE_WITH_TIMEOUT(state(1), int(DownloadJob::Completed), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(state(0), int(DownloadJob::Completed), 20000);
+    QCOMPARE(image(0), 2);
+    QVERIFY(read(m_saveDir + "春天的约定.mp3") == m_samples.value("spring.mp3"));
+    QVERIFY(read(m_saveDir + "海边的风.wma") == m_samples.value("seaside.wma"));
+}
+
+void TestDownloadList::doubleClickAsksForTheName() {
+    addResult(3); // 竹林深处, by 苏青, album 山水
+    DialogAnswerer answer([](QDialog* dialog) {
+        QCOMPARE(dialog->objectName(), QString::number(IDD_SAVE));
+        auto* name = dialog->findChild<QLineEdit*>("1004");
+        QCOMPARE(name->text(), QString("竹林深处.rm"));
+        // The naming boxes rebuild the name.
+        dialog->findChild<QCheckBox*>("1060")->click(); // artist
+        dialog->findChild<QCheckBox*>("1059")->click(); // title
+        QCOMPARE(name->text(), QString("竹林深处苏青.rm"));
+        dialog->accept();
+    });
+    const QModelIndex row = m_dlg->ResultList()->model()->index(0, 1);
+    m_dlg->ResultList()->setCurrentIndex(row);
+    emit m_dlg->ResultList()->doubleClicked(row);
+    QCOMPARE(answer.Count(), 1);
+    QCOMPARE(downloads().rowCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(state(0), int(DownloadJob::Completed), 20000);
+    QCOMPARE(downloads().Text(0, ResultListModel::PathColumn), m_saveDir + "竹林深处苏青.rm");
+    // OK keeps the dialog's naming for good.
+    QCOMPARE(m_dlg->Settings().naming.nByArtist, 1);
+    QCOMPARE(m_dlg->Settings().naming.nByTitle, 1);
+
+    // Cancel: no row, the result stays.
+    addResult(1);
+    DialogAnswerer cancel([](QDialog* dialog) { dialog->reject(); });
+    const QModelIndex again = m_dlg->ResultList()->model()->index(0, 1);
+    m_dlg->ResultList()->setCurrentIndex(again);
+    emit m_dlg->ResultList()->doubleClicked(again);
+    QCOMPARE(downloads().rowCount(), 1);
+    QCOMPARE(m_dlg->ResultList()->Model().rowCount(), 1);
+}
+
+void TestDownloadList::savedDefaultsReachTheNextDownload() {
+    const QString otherDir = m_dir->filePath("other") + '/';
+    addResult(1);
+    DialogAnswerer answer([&](QDialog* dialog) {
+        dialog->findChild<QLineEdit*>("1002")->setText(otherDir);
+        dialog->findChild<QCheckBox*>("1006")->setChecked(true); // no prompt from now on
+        dialog->findChild<QPushButton*>("1005")->click();        // 保存为缺省属性
+        dialog->reject();
+    });
+    const QModelIndex row = m_dlg->ResultList()->model()->index(0, 1);
+    m_dlg->ResultList()->setCurrentIndex(row);
+    emit m_dlg->ResultList()->doubleClicked(row);
+    QCOMPARE(downloads().rowCount(), 0);
+    QCOMPARE(m_dlg->Settings().strSaveDir, otherDir);
+
+    // The saved defaults survive a restart and skip the dialog.
+    restart();
+    QCOMPARE(m_dlg->Settings().strSaveDir, otherDir);
+    addResult(1);
+    DialogAnswerer none([](QDialog* dialog) { dialog->reject(); });
+    const QModelIndex next = m_dlg->ResultList()->model()->index(0, 1);
+    m_dlg->ResultList()->setCurrentIndex(next);
+    emit m_dlg->ResultList()->doubleClicked(next);
+    QCOMPARE(none.Count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(state(0), int(DownloadJob::Completed), 20000);
+    QCOMPARE(downloads().Text(0, ResultListModel::PathColumn), otherDir + "春天的约定.mp3");
+}
+
+void TestDownloadList::unfinishedJobsSurviveARestart() {
+    m_gate.Close();
+    addResult(0);
+    select(m_dlg->ResultList(), {0});
+    emit m_dlg->ResultList()->command(ID_DOWNLOAD_RESULTS);
+    QTRY_COMPARE_WITH_TIMEOUT(downloads().Job(0)->nLastPercent, 25, 20000);
+    emit m_dlg->ResultList()->command(ID_DOWNLOAD_RESULTS); // nothing selected: nothing added
+    QCOMPARE(downloads().rowCount(), 1);
+
+    m_dlg->ShutdownSequence();
+    const QString listFile = m_dir->filePath("Download.dat");
+    QVERIFY(QFile::exists(listFile));
+    m_gate.Open();
+    restart();
+    QCOMPARE(downloads().rowCount(), 1);
+    QCOMPARE(state(0), int(DownloadJob::Stopped));
+    QCOMPARE(image(0), 5);
+    QCOMPARE(downloads().Job(0)->nLastPercent, 25);
+
+    // Restarted from the menu, it continues from its saved positions.
+    select(m_dlg->DownloadList(), {0});
+    emit m_dlg->DownloadList()->command(ID_RESTART_DOWNLOADS);
+    QTRY_COMPARE_WITH_TIMEOUT(state(0), int(DownloadJob::Completed), 20000);
+    QVERIFY(read(m_saveDir + "月光小夜曲.mp3") == m_samples.value("moonlight.mp3"));
 }
 
 void TestDownloadList::menuEnablingAndSimpleCommands() {

@@ -1,5 +1,6 @@
 #include "DownloadListCommands.h"
 
+#include "CDownloadManager.h"
 #include "CFileTransferDlg.h"
 #include "CFolderPicker.h"
 #include "CMusicListCtrl.h"
@@ -16,11 +17,15 @@
 
 using namespace Res;
 
-DownloadListCommands::DownloadListCommands(CMusicListCtrl& list, QWidget* window)
-    : QObject(window), m_list(list), m_window(window) {}
+DownloadListCommands::DownloadListCommands(CMusicListCtrl& list, CDownloadManager& manager,
+                                           QWidget* window)
+    : QObject(window), m_list(list), m_manager(manager), m_window(window) {}
 
 bool DownloadListCommands::Handles(int id) {
     switch (id) {
+    case ID_RESTART_DOWNLOADS:
+    case ID_STOP_DOWNLOADS:
+    case IDC_STOP:
     case ID_COPY_DOWNLOAD_URLS:
     case ID_OPEN_DOWNLOAD_FOLDER:
     case ID_COPY_DOWNLOADS_TO:
@@ -35,6 +40,13 @@ bool DownloadListCommands::Handles(int id) {
 
 void DownloadListCommands::Run(int id) {
     switch (id) {
+    case ID_RESTART_DOWNLOADS:
+        Restart();
+        break;
+    case ID_STOP_DOWNLOADS:
+    case IDC_STOP:
+        Stop();
+        break;
     case ID_COPY_DOWNLOAD_URLS:
         CopyAddresses();
         break;
@@ -56,6 +68,18 @@ void DownloadListCommands::Run(int id) {
     default:
         break;
     }
+}
+
+void DownloadListCommands::Restart() {
+    // Starting a job never adds or removes rows, so the selection's rows stay put.
+    for (const int row : m_list.SelectedRows())
+        if (m_list.Model().Job(row)->nState == DownloadJob::Stopped)
+            m_manager.StartJob(row);
+}
+
+void DownloadListCommands::Stop() {
+    for (const int row : m_list.SelectedRows())
+        m_manager.StopJob(row);
 }
 
 void DownloadListCommands::CopyAddresses() {
@@ -129,15 +153,12 @@ void DownloadListCommands::Delete() {
         if (job.nState == DownloadJob::Downloading)
             continue;
         // A finished file goes to the trash, where the user can still get it
-        // back; an unfinished job's temporary file is the program's own.
+        // back; the manager removes an unfinished job's temporary file.
         const QString finalPath = rows.Text(*row, ResultListModel::PathColumn);
-        if (finalPath.isEmpty()) {
-            if (!job.strTempPath.isEmpty())
-                QFile::remove(job.strTempPath);
-        } else if (deleteFiles && QFile::exists(finalPath) && !QFile::moveToTrash(finalPath)) {
+        if (deleteFiles && !finalPath.isEmpty() && QFile::exists(finalPath) &&
+            !QFile::moveToTrash(finalPath))
             kept << finalPath;
-        }
-        rows.DeleteRow(*row);
+        m_manager.DeleteRow(*row, false);
     }
     if (!kept.isEmpty())
         QMessageBox::warning(m_window, LoadResString(IDS_PRODUCT_NAME),
@@ -148,7 +169,21 @@ void DownloadListCommands::Delete() {
 void DownloadListCommands::OnDoubleClick(const QModelIndex& index) {
     if (!index.isValid())
         return;
-    const QString path = m_list.Model().Text(index.row(), ResultListModel::PathColumn);
-    if (!path.isEmpty())
+    const int row = index.row();
+    const QString path = m_list.Model().Text(row, ResultListModel::PathColumn);
+    if (!path.isEmpty()) {
         emit auditionRequested(path);
+        return;
+    }
+    switch (m_list.Model().Job(row)->nState) {
+    case DownloadJob::Queued:
+    case DownloadJob::Downloading:
+        m_manager.StopJob(row);
+        break;
+    case DownloadJob::Stopped:
+        m_manager.StartJob(row);
+        break;
+    default:
+        break;
+    }
 }

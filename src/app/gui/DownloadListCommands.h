@@ -4,23 +4,29 @@
 
 #include <QObject>
 
+class CDownloadManager;
 class CMusicListCtrl;
 class QModelIndex;
 class QWidget;
 
-// The commands of the download list 1012 on its rows and finished files:
-// addresses, the folder, copy and move into another folder, delete (finished
-// files to the desktop's trash), and the double click on a finished row.
+// The commands of the download list 1012: its context menu 132, the stop
+// button 1022 and the double click. Jobs are started and stopped through the
+// download manager; finished files are opened, copied, moved and deleted
+// here, the deleted ones to the desktop's trash.
 class DownloadListCommands : public QObject {
     Q_OBJECT
 public:
-    DownloadListCommands(CMusicListCtrl& list, QWidget* window);
+    DownloadListCommands(CMusicListCtrl& list, CDownloadManager& manager, QWidget* window);
 
     // True for the ids this class carries out.
     static bool Handles(int id);
     void Run(int id);
     void OnDoubleClick(const QModelIndex& index);
 
+    // Restarts the selected stopped jobs.
+    void Restart();
+    // Stops the selected queued and downloading jobs (menu and button 1022).
+    void Stop();
     void CopyAddresses();
     void OpenFolder();
     void CopyOrMoveTo(FileTransfer::Kind kind);
@@ -36,5 +42,6 @@ private:
                           const QHash<QString, int>& jobIds);
 
     CMusicListCtrl& m_list;
+    CDownloadManager& m_manager;
     QWidget* m_window;
 };
