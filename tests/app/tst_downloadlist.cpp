@@ -300,9 +300,17 @@ void TestDownloadList::rowImagesFollowTheJob() {
     QCOMPARE(state(0), int(DownloadJob::Queued));
     QCOMPARE(image(0), 0);
 
+    // Select all and stop stops both; restarting both gives the slot to the first.
+    emit m_dlg->DownloadList()->command(ID_SELECT_ALL_DOWNLOADS);
+    emit m_dlg->DownloadList()->command(ID_STOP_DOWNLOADS);
+    QCOMPARE(QList<int>({image(0), image(1)}), QList<int>({5, 5}));
+    emit m_dlg->DownloadList()->command(ID_RESTART_DOWNLOADS);
+    QCOMPARE(QList<int>({state(0), state(1)}),
+             QList<int>({DownloadJob::Downloading, DownloadJob::Queued}));
+
     m_gate.Open();
-    QTRY_COMPARE_WITH_TIMEOUT(state(1), int(DownloadJob::Completed), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(state(0), int(DownloadJob::Completed), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(state(1), int(DownloadJob::Completed), 20000);
     QCOMPARE(image(0), 2);
     QVERIFY(read(m_saveDir + "春天的约定.mp3") == m_samples.value("spring.mp3"));
     QVERIFY(read(m_saveDir + "海边的风.wma") == m_samples.value("seaside.wma"));
