@@ -160,7 +160,11 @@ void TestDownloadList::initTestCase() {
 }
 
 void TestDownloadList::init() {
-    m_dir = std::make_unique<QTemporaryDir>();
+    // Beside the private data home, so deleted files go to its trash even
+    // where the temporary folder is a file system of its own.
+    const QString home = qEnvironmentVariable("XDG_DATA_HOME");
+    m_dir = home.isEmpty() ? std::make_unique<QTemporaryDir>()
+                           : std::make_unique<QTemporaryDir>(home + "/../work-XXXXXX");
     // Temporary files go to the test's own folder.
     qputenv("TMPDIR", QFile::encodeName(m_dir->filePath("tmp")));
     QDir().mkpath(m_dir->filePath("tmp"));
