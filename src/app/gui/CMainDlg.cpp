@@ -5,9 +5,11 @@
 #include "CLibraryList.h"
 #include "CLibraryTree.h"
 #include "CMusicListCtrl.h"
+#include "CSaveAsDlg.h"
 #include "CSaveFilePicker.h"
 #include "CSettingsDlg.h"
 #include "CodePage.h"
+#include "DownloadListCommands.h"
 #include "LinkPage.h"
 #include "LocalSearch.h"
 #include "MainLayout.h"
@@ -256,6 +258,7 @@ void CMainDlg::CreateTemplateControls() {
     connect(m_playList, &QTreeWidget::itemDoubleClicked, this,
             [this] { OnCommand(IDC_PLAY_LIST); });
     ConnectSearch();
+    CreateDownloadManager();
 
     // Shows where a dragged splitter bar is.
     m_dragFeedback = new QWidget(this);
@@ -293,6 +296,10 @@ void CMainDlg::BuildCommandMap() {
         {IDC_WEB_VIEW, &CMainDlg::OnWebViewToggle},
         {IDC_EXIT, &CMainDlg::ShutdownSequence},
         {IDC_EDIT_INFO, &CMainDlg::OnEditInfo},
+        {IDC_DOWNLOAD, &CMainDlg::OnDownloadResults},
+        {ID_DOWNLOAD_RESULTS, &CMainDlg::OnDownloadResults},
+        {IDC_RESULT_LIST, &CMainDlg::OnResultDoubleClick},
+        {IDC_DOWNLOAD_LIST, &CMainDlg::OnDownloadDoubleClick},
     };
 }
 
@@ -304,6 +311,7 @@ void CMainDlg::InitDialog() {
     for (int place = 0; place < int(std::size(kFileTypeRadios)); ++place)
         if (kFileTypeRadios[place].type == m_settings.nFileType)
             m_fileTypes->button(place)->setChecked(true);
+    m_downloads->LoadJobs();
     m_splitters.reset(rect());
     LayoutControls();
 }
@@ -315,6 +323,8 @@ void CMainDlg::OnCommand(int id) {
     emit commandRouted(id);
     if (const Handler handler = m_commandMap.value(id))
         (this->*handler)();
+    else if (DownloadListCommands::Handles(id))
+        m_downloadCommands->Run(id);
 }
 
 void CMainDlg::LayoutControls() {
@@ -445,9 +455,7 @@ void CMainDlg::OnMore() {
 }
 
 void CMainDlg::OnCopyAddresses() {
-    QString addresses;
-    for (const int row : m_resultList->SelectedRows())
-        addresses += m_resultList->Model().Text(row, ResultListModel::AddressColumn) + "\r\n";
+    const QString addresses = m_resultList->SelectedAddresses();
     if (!addresses.isEmpty())
         QApplication::clipboard()->setText(addresses);
 }
@@ -495,6 +503,7 @@ bool CMainDlg::LoadSettings() {
 }
 
 bool CMainDlg::SaveSettings() {
+    ApplyDownloadSettings();
     return m_settingsFile.save(m_settings);
 }
 
@@ -715,9 +724,98 @@ void CMainDlg::reject() {
     ShutdownSequence();
 }
 
+void CMainDlg::CreateDownloadManager() {
+    m_downloads = std::make_unique<CDownloadManager>(m_downloadList->Model(),
+                                                     m_locations.dataFile("Download.dat"));
+    m_downloads->SetSaveDialog(
+        [this](CDownloadManager::SaveRequest& request) { return AskSaveAs(request); });
+    connect(m_downloads.get(), &CDownloadManager::settingsChanged, this,
+            &CMainDlg::OnSaveDialogSettings);
+    ApplyDownloadSettings();
+    m_downloadCommands = new DownloadListCommands(*m_downloadList, *m_downloads, this);
+    connect(m_downloadCommands, &DownloadListCommands::auditionRequested, this,
+            &CMainDlg::OnAuditionFile);
+}
+
+void CMainDlg::ApplyDownloadSettings() {
+    if (!m_downloads)
+        return;
+    DownloadSettings settings;
+    settings.nMaxJobs = m_settings.nMaxJobs;
+    settings.nProxyType = m_settings.nProxyType;
+    settings.nProxyPort = m_settings.nProxyPort;
+    settings.strProxyHost = m_settings.strProxyHost;
+    settings.strProxyUser = m_settings.strProxyUser;
+    settings.strProxyPassword = m_settings.strProxyPassword;
+    settings.naming = m_settings.naming;
+    settings.strSaveDir = m_settings.strSaveDir;
+    settings.nNoPrompt = m_settings.nNoPrompt;
+    m_downloads->SetSettings(settings);
+}
+
+bool CMainDlg::AskSaveAs(CDownloadManager::SaveRequest& request) {
+    const auto buildName = [this, row = request.row](const NamingFlags& flags) {
+        return m_downloads->BuildFileName(row, flags);
+    };
+    const auto saveDefaults = [this](const CSaveAsDlg::Choices& choices) {
+        m_settings.nNoPrompt = choices.nNoPrompt;
+        m_settings.strSaveDir = AppSettings::NormalizeSaveDir(choices.strSaveDir);
+        m_settings.naming = choices.naming;
+        SaveSettings();
+    };
+    CSaveAsDlg dialog({request.saveDir, request.nNoPrompt, request.naming, request.fileName},
+                      buildName, saveDefaults, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const CSaveAsDlg::Choices choices = dialog.CurrentChoices();
+    request.saveDir = AppSettings::NormalizeSaveDir(choices.strSaveDir);
+    request.fileName = choices.strFileName;
+    request.naming = choices.naming;
+    request.nNoPrompt = choices.nNoPrompt;
+    return true;
+}
+
+void CMainDlg::OnSaveDialogSettings() {
+    // OK in the save dialog keeps its folder, naming and prompt flag.
+    const DownloadSettings& chosen = m_downloads->Settings();
+    m_settings.strSaveDir = chosen.strSaveDir;
+    m_settings.naming = chosen.naming;
+    m_settings.nNoPrompt = chosen.nNoPrompt;
+    SaveSettings();
+}
+
+void CMainDlg::OnDownloadResults() {
+    // Each download takes the equal rows with it, so rows are found again by record.
+    ResultListModel& results = m_resultList->Model();
+    std::vector<const DownloadJob*> chosen;
+    for (const int row : m_resultList->SelectedRows())
+        chosen.push_back(results.Job(row));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (const DownloadJob* job : chosen) {
+        const int row = results.FindRowByRecord(job);
+        if (row >= 0)
+            m_downloads->AddDownload(results, row, true);
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void CMainDlg::OnResultDoubleClick() {
+    const QModelIndex current = m_resultList->currentIndex();
+    if (current.isValid())
+        m_downloads->AddDownload(m_resultList->Model(), current.row(), false);
+}
+
+void CMainDlg::OnDownloadDoubleClick() {
+    m_downloadCommands->OnDoubleClick(m_downloadList->currentIndex());
+}
+
+void CMainDlg::OnAuditionFile(const QString& path) {
+    // A finished file opens in the desktop's own player.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
 void CMainDlg::SaveDownloadList() {
-    // Writes the unfinished downloads to Download.dat; without a download
-    // list in this window there are none.
+    m_downloads->SaveJobs();
 }
 
 void CMainDlg::ShutdownSequence() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppSettings.h"
+#include "CDownloadManager.h"
 #include "CTrayIcon.h"
 #include "MainSplitters.h"
 #include "MiniBrowser.h"
@@ -18,6 +19,7 @@ class CCoolTabCtrl;
 class CLibraryList;
 class CLibraryTree;
 class CMusicListCtrl;
+class DownloadListCommands;
 class SearchSession;
 class QAbstractButton;
 class QButtonGroup;
@@ -80,6 +82,7 @@ public:
 
     CMusicListCtrl* ResultList() const { return m_resultList; }
     CMusicListCtrl* DownloadList() const { return m_downloadList; }
+    CDownloadManager& Downloads() { return *m_downloads; }
     SearchSession& Search() { return *m_search; }
     // Timer 1, every 200 ms.
     void OnTimer();
@@ -149,6 +152,16 @@ private:
     void EnterWebView(int page);
     void LeaveWebView();
     void FillKeywordHistory();
+    void CreateDownloadManager();
+    // The download settings follow every change of the settings.
+    void ApplyDownloadSettings();
+    // The save dialog for a new download; false when cancelled.
+    bool AskSaveAs(CDownloadManager::SaveRequest& request);
+    void OnSaveDialogSettings();
+    void OnDownloadResults();
+    void OnResultDoubleClick();
+    void OnDownloadDoubleClick();
+    void OnAuditionFile(const QString& path);
     void SaveDownloadList();
     void CreateLibraryViews();
     void OnEditInfo();
@@ -183,6 +196,9 @@ private:
     // The hidden browser the search drives.
     MiniBrowser m_wndSearchBrowser;
     std::unique_ptr<SearchSession> m_search;
+    // Destroyed before the lists whose rows it works on.
+    std::unique_ptr<CDownloadManager> m_downloads;
+    DownloadListCommands* m_downloadCommands = nullptr;
 
     QHash<int, Handler> m_commandMap;
     QBasicTimer m_timer;

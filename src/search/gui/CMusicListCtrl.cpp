@@ -82,6 +82,13 @@ bool CMusicListCtrl::HasSelection() const {
     return selectionModel()->hasSelection();
 }
 
+QString CMusicListCtrl::SelectedAddresses() const {
+    QString addresses;
+    for (const int row : SelectedRows())
+        addresses += m_model.Text(row, ResultListModel::AddressColumn) + "\r\n";
+    return addresses;
+}
+
 void CMusicListCtrl::SelectAllRows() {
     selectAll();
 }

@@ -19,6 +19,8 @@ public:
     // Selected rows, top to bottom.
     QList<int> SelectedRows() const;
     bool HasSelection() const;
+    // The addresses of the selected rows, top to bottom, each followed by CR LF.
+    QString SelectedAddresses() const;
     void SelectAllRows();
     void SetColumnWidths(const QList<int>& widths);
 
