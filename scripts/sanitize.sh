@@ -29,19 +29,24 @@ tsan)
 esac
 shift
 
+# A report ends the test with a failing status; UBSan aborts at the first one
+# (-fno-sanitize-recover), ThreadSanitizer lists all and then exits with 66.
+# The build runs instrumented tools of its own, so this holds for it as well.
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp:print_suppressions=0"
+
 tree="$top/build-$kind"
 if [ ! -f "$tree/build.ninja" ]; then
     # Instrumented code runs several times slower: tests get more time.
     cmake -S "$top" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_CXX_FLAGS="$flags" -DMELODEX_TEST_TIMEOUT=600 "${options[@]}"
 fi
-cmake --build "$tree" -j"$(nproc)"
+# The only threads the build runs are GStreamer's, inside the tool that makes
+# the sample songs; ThreadSanitizer cannot see GLib's ordering and reports
+# GStreamer's own hand-overs there, so it stays silent during the build.
+TSAN_OPTIONS=report_bugs=0 cmake --build "$tree" -j"$(nproc)"
 
-# A report ends the test with a failing status; UBSan aborts at the first one
-# (-fno-sanitize-recover), ThreadSanitizer lists all and then exits with 66.
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
-export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$suppressions/ubsan.supp:print_suppressions=0"
 export TSAN_OPTIONS="halt_on_error=0:exitcode=66:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp:print_suppressions=0"
 
 cd "$tree"
