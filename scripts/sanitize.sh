@@ -47,7 +47,9 @@ fi
 # GStreamer's own hand-overs there, so it stays silent during the build.
 TSAN_OPTIONS=report_bugs=0 cmake --build "$tree" -j"$(nproc)"
 
-export TSAN_OPTIONS="halt_on_error=0:exitcode=66:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp:print_suppressions=0"
+# QProcess forks a multi-threaded test to start a proxy server; the child
+# only execs, so ThreadSanitizer need not end it.
+export TSAN_OPTIONS="halt_on_error=0:exitcode=66:die_after_fork=0:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp:print_suppressions=0"
 
 cd "$tree"
 ctest --output-on-failure -j"$(nproc)" "${selection[@]}" "$@"
