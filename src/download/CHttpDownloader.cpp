@@ -6,8 +6,11 @@
 #include "FinishedFileMover.h"
 
 #include <QFile>
+#include <QObject>
+#include <QTimer>
 #include <QUrl>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -21,6 +24,7 @@ namespace {
 // The wait of one empty read, and how many of them a body survives.
 constexpr int kEmptyReadMs = 50;
 constexpr int kMaxEmptyReads = 400;
+std::atomic<int> g_answerTimeoutMs = 60 * 1000;
 // Blocks read at once on either side.
 constexpr int kHeadBlock = 4096;
 constexpr int kBodyBlock = 256 * 1024;
@@ -67,12 +71,34 @@ void CHttpDownloader::OpenUrl(const QString& url) {
         m_path = "/";
     if (parsed.hasQuery())
         m_path += '?' + parsed.query(QUrl::FullyEncoded).toLatin1();
+    WatchForAnswer();
     if (!Create() || parsed.scheme() != "http" || m_strHost.isEmpty()) {
         OnConnect(WSAEINVAL);
         return;
     }
     if (!Connect(m_strHost, m_nPort) && LastError() != WSAEWOULDBLOCK)
         OnConnect(LastError());
+}
+
+void CHttpDownloader::SetAnswerTimeout(int milliseconds) {
+    g_answerTimeoutMs = milliseconds;
+}
+
+void CHttpDownloader::WatchForAnswer() {
+    m_answerDeadline = std::make_unique<QObject>();
+    QTimer::singleShot(g_answerTimeoutMs.load(), m_answerDeadline.get(), [this] { OnNoAnswer(); });
+}
+
+void CHttpDownloader::OnNoAnswer() {
+    if (m_bBody || m_bOver)
+        return;
+    FreeSegment();
+    m_manager.CountFailure(*m_job, false,
+                           QStringLiteral("no answer from %1:%2 within %3 ms")
+                               .arg(m_strHost)
+                               .arg(m_nPort)
+                               .arg(g_answerTimeoutMs.load()));
+    End();
 }
 
 void CHttpDownloader::OnConnect(int error) {
@@ -209,6 +235,7 @@ void CHttpDownloader::FreeSegment() {
 
 void CHttpDownloader::StartBody() {
     m_bBody = true;
+    m_answerDeadline.reset();
     // From here no notification reaches this transfer: the worker owns reading.
     if (!HandOff()) {
         m_strError = QStringLiteral("the connection to %1 was lost").arg(m_strHost);

@@ -13,6 +13,7 @@
 class CDownloadManager;
 class CProxySocketLayer;
 class DownloadJob;
+class QObject;
 
 // One HTTP/1.1 GET for one segment of a download job. Connect, request and
 // the response head run on the socket's thread; the body is read by a worker
@@ -31,6 +32,10 @@ public:
     ~CHttpDownloader() override;
 
     // type as the proxy setting: 0 none, 1 SOCKS4, 2 SOCKS4A, 3 SOCKS5, 4 and 5 HTTP/1.1.
+    // How long a connection, its proxy handshake and the response head may
+    // take before the transfer gives up (60 s; tests shorten it).
+    static void SetAnswerTimeout(int milliseconds);
+
     void SetProxy(ProxyType type, int port, const QString& host, const QString& user,
                   const QString& password);
     void OpenUrl(const QString& url);
@@ -65,6 +70,10 @@ public:
 
 private:
     void SendRequest(bool ranged);
+    // A server or proxy that takes a connection and never answers would hold
+    // the segment and the job's slot for good.
+    void WatchForAnswer();
+    void OnNoAnswer();
     void HeadArrived();
     void OnSegmentResponse();
     // A 200 where a range was asked: the job goes on as one stream from the start.
@@ -85,6 +94,8 @@ private:
     int m_nSegment;
     bool m_bContinuing;
     std::unique_ptr<CProxySocketLayer> m_proxyLayer;
+    // Lives while the response head is awaited; its timer ends a silent transfer.
+    std::unique_ptr<QObject> m_answerDeadline;
     QString m_strUrl;
     QString m_strHost;
     QByteArray m_path;

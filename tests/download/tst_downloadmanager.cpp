@@ -2,6 +2,7 @@
 // what real servers do wrong: stall, cut, answer with the wrong status, send
 // no length or a chunked body, ignore a range.
 
+#include "CHttpDownloader.h"
 #include "DownloadRecord.h"
 #include "DownloadTestKit.h"
 #include "FixtureHttpServer.h"
@@ -10,8 +11,12 @@
 #include <QTest>
 #include <QThread>
 
+#include <arpa/inet.h>
 #include <atomic>
 #include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using Response = FixtureHttpServer::Response;
 
@@ -58,6 +63,7 @@ private slots:
     void faultsStillGiveTheFile();
     void mirrorsRace();
     void firstAnswerNotFoundFails();
+    void silentServerFailsTheJob();
     void segmentErrorFailsTheJob_data();
     void segmentErrorFailsTheJob();
     void queueWithOneSlot();
@@ -190,6 +196,27 @@ void TestDownloadManager::firstAnswerNotFoundFails() {
     QCOMPARE(kit.list.data(kit.list.index(row, 0), ResultListModel::ImageRole).toInt(), 3);
     QVERIFY(kit.list.Job(row)->strFailure.contains("404"));
     QVERIFY(kit.FinalPath(row).isEmpty());
+}
+
+// A server that takes the connection and never answers must not hold the
+// job for good.
+void TestDownloadManager::silentServerFailsTheJob() {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+    QVERIFY(::listen(listener, 4) == 0);
+    QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0);
+    CHttpDownloader::SetAnswerTimeout(300);
+    DownloadTestKit kit;
+    const int row = kit.manager->AddUrls(
+        {QStringLiteral("http://127.0.0.1:%1/silent.mp3").arg(ntohs(address.sin_port))});
+    QTRY_COMPARE_WITH_TIMEOUT(kit.State(row), int(DownloadJob::Failed), kWaitMs);
+    QVERIFY(kit.list.Job(row)->strFailure.contains("no answer"));
+    CHttpDownloader::SetAnswerTimeout(60 * 1000);
+    ::close(listener);
 }
 
 void TestDownloadManager::segmentErrorFailsTheJob_data() {
