@@ -303,7 +303,9 @@ bool CHttpDownloader::Consume(int fd, const char* data, qsizetype size) {
 }
 
 void CHttpDownloader::ReceiveBody(QByteArray surplus) {
-    const int fd = ::open(QFile::encodeName(m_job->strTempPath).constData(), O_WRONLY | O_CLOEXEC);
+    // The file is this program's own: a link put in its place is not followed.
+    const int fd = ::open(QFile::encodeName(m_job->strTempPath).constData(),
+                          O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     bool closedByPeer = false;
     if (fd < 0) {
         m_strError = QString::fromLocal8Bit(std::strerror(errno));
