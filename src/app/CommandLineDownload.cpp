@@ -28,6 +28,13 @@ QString SizeText(qint64 bytes) {
     return QString::number(bytes / (1024.0 * 1024.0), 'f', 1) + " MiB";
 }
 
+// An address the transfer can use as it is: a bad port or host is refused
+// here, not replaced by a default.
+bool IsHttpAddress(const QString& address) {
+    const QUrl url(address, QUrl::StrictMode);
+    return url.isValid() && url.scheme() == "http" && !url.host().isEmpty();
+}
+
 } // namespace
 
 CommandLineDownload::CommandLineDownload(const AppSettings& settings, QString listFile, FILE* out,
@@ -74,8 +81,8 @@ bool CommandLineDownload::Configure(const Request& request, DownloadSettings& se
     }
     for (const QStringList& job : request.jobs)
         for (const QString& address : job)
-            if (QUrl(address).scheme() != "http" || QUrl(address).host().isEmpty()) {
-                std::fprintf(m_err, "melodex: '%s' is not an http:// address\n",
+            if (!IsHttpAddress(address)) {
+                std::fprintf(m_err, "melodex: '%s' is not a valid http:// address\n",
                              qPrintable(address));
                 return false;
             }

@@ -67,7 +67,8 @@ void CHttpDownloader::OpenUrl(const QString& url) {
         m_path = "/";
     if (parsed.hasQuery())
         m_path += '?' + parsed.query(QUrl::FullyEncoded).toLatin1();
-    if (!Create() || parsed.scheme() != "http" || m_strHost.isEmpty()) {
+    // An address that does not parse (a port out of range, say) names no server.
+    if (!Create() || !parsed.isValid() || parsed.scheme() != "http" || m_strHost.isEmpty()) {
         OnConnect(WSAEINVAL);
         return;
     }

@@ -280,6 +280,14 @@ void TestProgram::downloadFromTheCommandLine_data() {
                                << 1 << QStringList{};
     QTest::newRow("mirrors first")
         << QStringList{"--download", "--mirrors", "%1/song.mp3"} << 1 << QStringList{};
+    QTest::newRow("mirrors last") << QStringList{"--download", "%1/song.mp3", "--mirrors"} << 1
+                                  << QStringList{};
+    QTest::newRow("unknown option")
+        << QStringList{"--download", "%1/song.mp3", "--frobnicate"} << 1 << QStringList{};
+    QTest::newRow("option without its value")
+        << QStringList{"--download", "%1/song.mp3", "--jobs"} << 1 << QStringList{};
+    QTest::newRow("port out of range")
+        << QStringList{"--download", "http://127.0.0.1:99999/song.mp3"} << 1 << QStringList{};
 }
 
 void TestProgram::downloadFromTheCommandLine() {
