@@ -103,6 +103,7 @@ void CHttpDownloader::SendRequest(bool ranged) {
     if (ranged) {
         std::lock_guard lock(m_manager.Lock());
         const DownloadJob::Segment& segment = m_job->segments[m_nSegment];
+        m_nAskedStart = segment.start;
         // The end is exclusive, so one byte more than the segment is asked
         // for; the surplus is never written.
         request += "Range: bytes=" + QByteArray::number(segment.start) + '-' +
@@ -175,11 +176,30 @@ void CHttpDownloader::OnSegmentResponse() {
         End();
         return;
     }
+    if (m_head.StatusCode() == 206 && !RangeStartsAt(m_nAskedStart)) {
+        // Bytes from elsewhere in the file would be written at this position.
+        FreeSegment();
+        m_manager.CountFailure(
+            *m_job, true,
+            QStringLiteral("%1 sent another range than the one asked for").arg(m_strUrl));
+        End();
+        return;
+    }
     if (m_head.StatusCode() != 206 && m_bRanged && !TakeOverAsOneStream()) {
         End();
         return;
     }
     StartBody();
+}
+
+bool CHttpDownloader::RangeStartsAt(qint64 start) const {
+    // Content-Range: bytes <first>-<last>/<length or *>
+    const QByteArray value = m_head.Value("Content-Range").value_or(QByteArray()).trimmed();
+    if (!value.startsWith("bytes "))
+        return false;
+    bool ok = false;
+    const qint64 first = value.mid(6).trimmed().split('-').value(0).toLongLong(&ok);
+    return ok && first == start;
 }
 
 bool CHttpDownloader::TakeOverAsOneStream() {

@@ -199,12 +199,15 @@ void TestDownloadManager::firstAnswerNotFoundFails() {
 
 void TestDownloadManager::segmentErrorFailsTheJob_data() {
     QTest::addColumn<int>("status");
-    QTest::newRow("416") << 416;
-    QTest::newRow("404") << 404;
+    QTest::addColumn<QByteArray>("contentRange");
+    QTest::newRow("416") << 416 << QByteArray();
+    QTest::newRow("404") << 404 << QByteArray();
+    QTest::newRow("206 from another start") << 206 << QByteArray("bytes 0-99/100000");
 }
 
 void TestDownloadManager::segmentErrorFailsTheJob() {
     QFETCH(int, status);
+    QFETCH(QByteArray, contentRange);
     FileServer files(DownloadTestKit::Sample(100000));
     std::atomic<bool> answer = false;
     files.fault = [&](Response& response, int, const FixtureHttpServer::Request& request) {
@@ -213,7 +216,9 @@ void TestDownloadManager::segmentErrorFailsTheJob() {
                 QThread::msleep(10);
             response.status = status;
             response.rangeable = false;
-            response.body.clear();
+            response.body = response.body.left(contentRange.isEmpty() ? 0 : 100);
+            if (!contentRange.isEmpty())
+                response.headers.emplace_back("Content-Range", contentRange);
         }
     };
     DownloadTestKit kit(1);
