@@ -108,7 +108,9 @@ QString CommandLineDownload::JobLine(const CDownloadManager& manager, int row) {
     const auto [bytesBefore, at] = m_lastBytes.value(job.nId, {downloaded, now});
     const double seconds = (now - at) / 1000.0;
     const double speed = seconds > 0 ? (downloaded - bytesBefore) / seconds : 0;
-    if (now - at >= 1000 || !m_lastBytes.contains(job.nId))
+    // On a terminal the speed is the last second's; a log's one line per job
+    // gives the average of the whole run, measured from the start.
+    if ((m_bTerminal && now - at >= 1000) || !m_lastBytes.contains(job.nId))
         m_lastBytes[job.nId] = {downloaded, now};
     const QString name = job.strFinalPath.section('/', -1);
     QString state;
@@ -201,6 +203,8 @@ int CommandLineDownload::Run(const Request& request) {
         if (!resumed.contains(job.first()))
             manager.AddUrls(job);
     m_clock.start();
+    for (int row = 0; row < list.rowCount(); ++row)
+        m_lastBytes[list.Job(row)->nId] = {manager.DownloadedBytes(row), 0};
 
     QEventLoop loop;
     bool interrupted = false;

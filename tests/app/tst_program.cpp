@@ -319,6 +319,9 @@ void TestProgram::downloadFromTheCommandLine() {
                  QCryptographicHash::hash(song, QCryptographicHash::Sha256));
     if (status == 2)
         QVERIFY(QString::fromUtf8(program.readAllStandardError()).contains("missing.mp3"));
+    // Without a terminal each job's line tells the average speed of its run.
+    if (status == 0)
+        QVERIFY(!program.readAllStandardOutput().contains(" 0.0 KiB/s"));
 }
 
 void TestProgram::downloadResumesWhatAKilledRunLeft() {
