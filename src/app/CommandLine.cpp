@@ -140,7 +140,7 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     describeOptions(parser);
     // Unknown switches (the Windows-style ones above among them) are not
     // errors: the program starts as it would without them.
-    parser.parse(arguments);
+    const bool parsed = parser.parse(arguments);
     result.dataDir = parser.value(dataDirOption());
     result.engine = parser.value(engineOption());
     result.searchRequested = parser.isSet(QStringLiteral("search"));
@@ -158,6 +158,9 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     result.proxy = parser.value(QStringLiteral("proxy"));
     if (result.downloadRequested)
         result.parseDownloadJobs(afterProgram);
+    // Without a window nobody sees a mistyped option ignored: the run stops.
+    if (result.downloadRequested && !parsed && result.downloadProblem.isEmpty())
+        result.downloadProblem = parser.errorText();
     result.helpRequested = parser.isSet(QStringLiteral("help"));
     result.versionRequested = parser.isSet(QStringLiteral("version"));
     for (const QString& name : parser.unknownOptionNames())
@@ -172,6 +175,8 @@ void CommandLine::parseDownloadJobs(const QStringList& afterProgram) {
         const QString& argument = afterProgram[i];
         if (argument == "--mirrors") {
             mirrors = true;
+            if (i + 1 == afterProgram.size() || afterProgram[i + 1].startsWith('-'))
+                downloadProblem = QStringLiteral("--mirrors needs an address after it");
         } else if (argument.startsWith('-')) {
             mirrors = false;
             if (!argument.contains('=') && takesValue(argument))

@@ -28,6 +28,13 @@ QString SizeText(qint64 bytes) {
     return QString::number(bytes / (1024.0 * 1024.0), 'f', 1) + " MiB";
 }
 
+// An address the transfer can use as it is: a bad port or host is refused
+// here, not replaced by a default.
+bool IsHttpAddress(const QString& address) {
+    const QUrl url(address, QUrl::StrictMode);
+    return url.isValid() && url.scheme() == "http" && !url.host().isEmpty();
+}
+
 } // namespace
 
 CommandLineDownload::CommandLineDownload(const AppSettings& settings, QString listFile, FILE* out,
@@ -74,8 +81,8 @@ bool CommandLineDownload::Configure(const Request& request, DownloadSettings& se
     }
     for (const QStringList& job : request.jobs)
         for (const QString& address : job)
-            if (QUrl(address).scheme() != "http" || QUrl(address).host().isEmpty()) {
-                std::fprintf(m_err, "melodex: '%s' is not an http:// address\n",
+            if (!IsHttpAddress(address)) {
+                std::fprintf(m_err, "melodex: '%s' is not a valid http:// address\n",
                              qPrintable(address));
                 return false;
             }
@@ -101,7 +108,9 @@ QString CommandLineDownload::JobLine(const CDownloadManager& manager, int row) {
     const auto [bytesBefore, at] = m_lastBytes.value(job.nId, {downloaded, now});
     const double seconds = (now - at) / 1000.0;
     const double speed = seconds > 0 ? (downloaded - bytesBefore) / seconds : 0;
-    if (now - at >= 1000 || !m_lastBytes.contains(job.nId))
+    // On a terminal the speed is the last second's; a log's one line per job
+    // gives the average of the whole run, measured from the start.
+    if ((m_bTerminal && now - at >= 1000) || !m_lastBytes.contains(job.nId))
         m_lastBytes[job.nId] = {downloaded, now};
     const QString name = job.strFinalPath.section('/', -1);
     QString state;
@@ -194,6 +203,8 @@ int CommandLineDownload::Run(const Request& request) {
         if (!resumed.contains(job.first()))
             manager.AddUrls(job);
     m_clock.start();
+    for (int row = 0; row < list.rowCount(); ++row)
+        m_lastBytes[list.Job(row)->nId] = {manager.DownloadedBytes(row), 0};
 
     QEventLoop loop;
     bool interrupted = false;

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 #include <QtDebug>
 
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -58,23 +60,67 @@ void RowTexts(const ResultListModel& list, int row, QString* texts) {
         texts[i] = list.Text(row, columns[i]);
 }
 
+QString ErrnoText() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
 // Gives the temporary file its full length (or none, for an unknown one).
+// The name was reserved by this program; a symbolic link or a file of
+// someone else in its place is refused, never followed or written.
 QString CreateTemporaryFile(const QString& path, qint64 size) {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    const bool sized = size <= 0 || ::ftruncate(fd, size) == 0;
-    const QString error = sized ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+        return ErrnoText();
+    struct stat status {};
+    QString error;
+    if (::fstat(fd, &status) != 0)
+        error = ErrnoText();
+    else if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid())
+        error = QStringLiteral("not a file of this user");
+    else if (::ftruncate(fd, 0) != 0 || (size > 0 && ::ftruncate(fd, size) != 0))
+        error = ErrnoText();
     ::close(fd);
     return error;
+}
+
+// Takes a name in the working directory for this process alone: a name
+// another process (or a planted link) holds makes the caller try the next.
+enum class Reservation { Taken, InUse, Failed };
+Reservation ReserveName(const QString& path, QString& error) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return Reservation::Taken;
+    }
+    if (errno == EEXIST || errno == ELOOP)
+        return Reservation::InUse;
+    error = ErrnoText();
+    return Reservation::Failed;
+}
+
+// The working directory holds downloads before they are complete; others
+// must neither read them nor put anything in their place.
+QString PrepareWorkingDirectory(const QString& directory) {
+    const QByteArray path = QFile::encodeName(QDir::cleanPath(directory));
+    QDir().mkpath(QFileInfo(QDir::cleanPath(directory)).path());
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return QStringLiteral("cannot create %1: %2").arg(directory, ErrnoText());
+    struct stat status {};
+    if (::lstat(path.constData(), &status) != 0)
+        return QStringLiteral("cannot examine %1: %2").arg(directory, ErrnoText());
+    if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid() ||
+        (status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return QStringLiteral("%1 is not a private directory of this user").arg(directory);
+    return QString();
 }
 
 } // namespace
 
 CDownloadManager::CDownloadManager(ResultListModel& downloads, QString listFile, QObject* parent)
     : QObject(parent), m_downloads(downloads),
-      m_workingDir(QDir::tempPath() + QStringLiteral("/Melodex/")),
+      m_workingDir(QDir::tempPath() + QStringLiteral("/Melodex-%1/").arg(::geteuid())),
       m_saver(std::make_unique<DownloadListSaver>(std::move(listFile))) {
     m_saveTimer.setInterval(kSaveIntervalMs);
     connect(&m_saveTimer, &QTimer::timeout, this, [this] {
@@ -152,10 +198,7 @@ int CDownloadManager::AddDownload(ResultListModel& results, int resultRow, bool 
         }
     }
     m_downloads.Job(row)->candidateUrls = candidates;
-    const std::shared_ptr<DownloadJob> job = m_downloads.SharedJob(row);
-    for (const QString& candidate : candidates)
-        StartTransfer(job, 0, false, candidate);
-    RequestSave();
+    StartCandidates(row);
     return row;
 }
 
@@ -167,12 +210,20 @@ int CDownloadManager::AddUrls(const QStringList& candidates) {
         QUrl::fromPercentEncoding(QUrl(url).path(QUrl::FullyEncoded).section('/', -1).toUtf8());
     m_downloads.SetText(row, ResultListModel::TitleColumn, name);
     m_downloads.SetImage(row, QueuedImage);
+    m_downloads.Job(row)->candidateUrls = candidates;
     AssignPathsNamed(row, m_settings.strSaveDir, name);
-    const std::shared_ptr<DownloadJob> job = m_downloads.SharedJob(row);
-    job->candidateUrls = candidates;
-    for (const QString& candidate : candidates)
-        StartTransfer(job, 0, false, candidate);
+    StartCandidates(row);
     return row;
+}
+
+void CDownloadManager::StartCandidates(int row) {
+    const std::shared_ptr<DownloadJob> job = m_downloads.SharedJob(row);
+    if (job->strTempPath.isEmpty())
+        MarkFailed(*job, job->strFailure);
+    else
+        for (const QString& candidate : job->candidateUrls)
+            StartTransfer(job, 0, false, candidate);
+    RequestSave();
 }
 
 QString CDownloadManager::BuildFileName(int row, const NamingFlags& flags) const {
@@ -212,26 +263,35 @@ void CDownloadManager::AssignPathsNamed(int row, const QString& saveDir, const Q
     // Titles and addresses come from outside: the name never leaves the folder.
     const QString name = DownloadNames::SafeFileName(fileName);
     job.strFinalPath = saveDir + name;
-    job.strTempPath = FreeTemporaryPath(name);
-    CreateDirectories(m_workingDir);
     CreateDirectories(saveDir);
+    job.strFailure = PrepareWorkingDirectory(m_workingDir);
+    if (job.strFailure.isEmpty())
+        job.strTempPath = ReserveTemporaryPath(name, job.strFailure);
 }
 
-QString CDownloadManager::FreeTemporaryPath(const QString& name) const {
+QString CDownloadManager::ReserveTemporaryPath(const QString& name, QString& error) const {
     // Row ids start again with every run, so a job restored from Download.dat
     // may hold any number: a name in use, on disk or by a row, is never taken.
-    const auto inUse = [this](const QString& path) {
-        if (QFile::exists(path))
-            return true;
+    const auto heldByRow = [this](const QString& path) {
         for (int row = 0; row < m_downloads.rowCount(); ++row)
             if (m_downloads.Job(row)->strTempPath == path)
                 return true;
         return false;
     };
-    QString path;
-    for (int n = 0; path.isEmpty() || inUse(path); ++n)
-        path = m_workingDir + QString::number(n) + '-' + name + kTempSuffix;
-    return path;
+    for (int n = 0;; ++n) {
+        const QString path = m_workingDir + QString::number(n) + '-' + name + kTempSuffix;
+        if (heldByRow(path))
+            continue;
+        switch (ReserveName(path, error)) {
+        case Reservation::Taken:
+            return path;
+        case Reservation::InUse:
+            continue;
+        case Reservation::Failed:
+            error = QStringLiteral("cannot create %1: %2").arg(path, error);
+            return QString();
+        }
+    }
 }
 
 void CDownloadManager::CreateDirectories(const QString& path) {
@@ -526,7 +586,10 @@ QByteArray CDownloadManager::ListContents(QStringList& filesToSync) const {
     std::lock_guard lock(m_lock);
     for (int row = 0; row < m_downloads.rowCount(); ++row) {
         const DownloadJob& job = *m_downloads.Job(row);
-        if (!m_downloads.Text(row, ResultListModel::PathColumn).isEmpty() || job.nDownloaded == 0)
+        // Every unfinished job is kept, queued ones with no byte yet among them,
+        // so a kill loses none; a job that failed before any byte has nothing to resume.
+        const bool failedEmpty = job.nState == DownloadJob::Failed && job.nDownloaded == 0;
+        if (!m_downloads.Text(row, ResultListModel::PathColumn).isEmpty() || failedEmpty)
             continue;
         QString texts[6];
         RowTexts(m_downloads, row, texts);
@@ -575,16 +638,37 @@ void CDownloadManager::LoadJobs() {
         job.strFinalPath = record->finalPath;
         job.strTempPath = record->tempPath;
         job.strActualUrl = record->url;
-        // Without its temporary file (or its sizes) the job starts anew.
-        job.bSized = record->totalSize > 0 && QFile::exists(record->tempPath);
-        if (job.bSized) {
-            job.nTotalSize = record->totalSize;
-            job.nDownloaded = record->downloaded;
-            for (int i = 0; i < job.nSegmentCount; ++i)
-                job.segments[i] =
-                    DownloadJob::Segment{record->url, record->positions[i], record->ends[i], 0, 0};
-        }
+        RestoreSegments(job, *record);
         job.UpdateProgress();
         m_downloads.SetImage(row, StoppedImage);
+    }
+}
+
+void CDownloadManager::RestoreSegments(DownloadJob& job, const DownloadRecord& record) {
+    // Without its sizes the job starts anew from its candidates.
+    job.bSized = record.totalSize > 0;
+    if (!job.bSized)
+        return;
+    job.nTotalSize = record.totalSize;
+    // The count is what the segments say is written, whatever the record holds.
+    job.nDownloaded = job.nTotalSize;
+    for (int i = 0; i < job.nSegmentCount; ++i) {
+        job.segments[i] =
+            DownloadJob::Segment{record.url, record.positions[i], record.ends[i], 0, 0};
+        job.nDownloaded -= record.ends[i] - record.positions[i];
+    }
+    // A file cut short (or gone) holds no trustworthy bytes: all of it is fetched again.
+    if (QFileInfo(job.strTempPath).size() >= job.nTotalSize)
+        return;
+    qWarning("Download list: %s is shorter than the download, which starts again",
+             qPrintable(job.strTempPath));
+    job.nDownloaded = 0;
+    for (int i = 0; i < job.nSegmentCount; ++i)
+        job.segments[i].start = i == 0 ? 0 : job.segments[i - 1].end;
+    const QString error = CreateTemporaryFile(job.strTempPath, job.nTotalSize);
+    if (!error.isEmpty()) {
+        qWarning("Download list: cannot create %s: %s", qPrintable(job.strTempPath),
+                 qPrintable(error));
+        job.bSized = false;
     }
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 class CHttpDownloader;
+struct DownloadRecord;
 class DownloadListSaver;
 class ResultListModel;
 
@@ -47,7 +48,8 @@ public:
     // The save dialog for AddDownload with a dialog; without one, the default name is used.
     void SetSaveDialog(SaveDialog dialog) { m_saveDialog = std::move(dialog); }
     // Where temporary files go (ends with '/'); default: the system's temporary folder +
-    // "Melodex/".
+    // "Melodex-<uid>/". It is made private to the user (mode 0700); a directory
+    // others can reach fails the jobs added.
     void SetWorkingDirectory(const QString& directory) { m_workingDir = directory; }
     ResultListModel& Downloads() { return m_downloads; }
     const ResultListModel& Downloads() const { return m_downloads; }
@@ -121,7 +123,12 @@ private:
     // Sets the paths for a file name (made safe first) in a save directory.
     void AssignPathsNamed(int row, const QString& saveDir, const QString& name);
     // A temporary file name no file and no other job uses.
-    QString FreeTemporaryPath(const QString& name) const;
+    // A free temporary name, created empty so no other process takes it;
+    // empty (with the error) when none can be created.
+    QString ReserveTemporaryPath(const QString& name, QString& error) const;
+    void StartCandidates(int row);
+    // A loaded job's sizes and segments, checked against its temporary file.
+    static void RestoreSegments(DownloadJob& job, const DownloadRecord& record);
 
     int RowOf(const DownloadJob* job) const;
     void SetState(int row, DownloadJob::State state);

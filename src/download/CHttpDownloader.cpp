@@ -72,7 +72,8 @@ void CHttpDownloader::OpenUrl(const QString& url) {
     if (parsed.hasQuery())
         m_path += '?' + parsed.query(QUrl::FullyEncoded).toLatin1();
     WatchForAnswer();
-    if (!Create() || parsed.scheme() != "http" || m_strHost.isEmpty()) {
+    // An address that does not parse (a port out of range, say) names no server.
+    if (!Create() || !parsed.isValid() || parsed.scheme() != "http" || m_strHost.isEmpty()) {
         OnConnect(WSAEINVAL);
         return;
     }
@@ -128,6 +129,7 @@ void CHttpDownloader::SendRequest(bool ranged) {
     if (ranged) {
         std::lock_guard lock(m_manager.Lock());
         const DownloadJob::Segment& segment = m_job->segments[m_nSegment];
+        m_nAskedStart = segment.start;
         // The end is exclusive, so one byte more than the segment is asked
         // for; the surplus is never written.
         request += "Range: bytes=" + QByteArray::number(segment.start) + '-' +
@@ -200,11 +202,30 @@ void CHttpDownloader::OnSegmentResponse() {
         End();
         return;
     }
+    if (m_head.StatusCode() == 206 && !RangeStartsAt(m_nAskedStart)) {
+        // Bytes from elsewhere in the file would be written at this position.
+        FreeSegment();
+        m_manager.CountFailure(
+            *m_job, true,
+            QStringLiteral("%1 sent another range than the one asked for").arg(m_strUrl));
+        End();
+        return;
+    }
     if (m_head.StatusCode() != 206 && m_bRanged && !TakeOverAsOneStream()) {
         End();
         return;
     }
     StartBody();
+}
+
+bool CHttpDownloader::RangeStartsAt(qint64 start) const {
+    // Content-Range: bytes <first>-<last>/<length or *>
+    const QByteArray value = m_head.Value("Content-Range").value_or(QByteArray()).trimmed();
+    if (!value.startsWith("bytes "))
+        return false;
+    bool ok = false;
+    const qint64 first = value.mid(6).trimmed().split('-').value(0).toLongLong(&ok);
+    return ok && first == start;
 }
 
 bool CHttpDownloader::TakeOverAsOneStream() {
@@ -330,7 +351,9 @@ bool CHttpDownloader::Consume(int fd, const char* data, qsizetype size) {
 }
 
 void CHttpDownloader::ReceiveBody(QByteArray surplus) {
-    const int fd = ::open(QFile::encodeName(m_job->strTempPath).constData(), O_WRONLY | O_CLOEXEC);
+    // The file is this program's own: a link put in its place is not followed.
+    const int fd = ::open(QFile::encodeName(m_job->strTempPath).constData(),
+                          O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     bool closedByPeer = false;
     if (fd < 0) {
         m_strError = QString::fromLocal8Bit(std::strerror(errno));

@@ -77,6 +77,8 @@ private:
     void HeadArrived();
     void OnSegmentResponse();
     // A 200 where a range was asked: the job goes on as one stream from the start.
+    // Whether a 206 answer's Content-Range begins where the request asked.
+    bool RangeStartsAt(qint64 start) const;
     bool TakeOverAsOneStream();
     void FreeSegment();
     void ReportOver();
@@ -103,6 +105,7 @@ private:
     QString m_strUserAgent;
     QString m_strConnection;
     bool m_bRanged = false;
+    qint64 m_nAskedStart = 0; // the first byte of the range asked for
     HttpResponseHead m_head;
     bool m_bChunked = false;
     ChunkedDecoder m_chunks;

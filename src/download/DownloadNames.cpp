@@ -2,8 +2,10 @@
 
 namespace {
 
-// A file name's byte limit on Linux file systems.
-constexpr qsizetype kMaxNameBytes = 255;
+// A file name's byte limit on Linux file systems, less room for what is
+// added to a download's name later: the temporary file's "<number>-" and
+// ".mdx", or the "(n)" that keeps a finished file from replacing another.
+constexpr qsizetype kMaxNameBytes = 255 - 16;
 
 QString LastPart(const QString& url) {
     const qsizetype slash = std::max(url.lastIndexOf('/'), url.lastIndexOf('\\'));

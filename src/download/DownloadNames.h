@@ -16,7 +16,8 @@ QString BuildFileName(const QString& title, const QString& artist, const QString
 
 // A name that stays one entry of its directory: separators, control
 // characters and the characters \ / * < > ? : | " become blanks; a name the
-// file system refuses ("", ".", "..") or one too long for it is mended.
+// file system refuses ("", ".", "..") or one too long for it is mended. A
+// long name is cut to leave room for a temporary or numbered form of it.
 QString SafeFileName(const QString& name);
 
 // The name with "(n)" before its extension: song.mp3 -> song(2).mp3.

@@ -88,6 +88,14 @@ void TestCommandLine::downloadJobs_data() {
         << QList<QStringList>{{a}, {b}} << false;
     QTest::newRow("mirrors without a job")
         << QStringList{"--download", "--mirrors", a} << QList<QStringList>{} << true;
+    QTest::newRow("mirrors without an address")
+        << QStringList{"--download", a, "--mirrors", "--jobs", "2"} << QList<QStringList>{{a}}
+        << true;
+    QTest::newRow("unknown option")
+        << QStringList{"--download", a, "--frobnicate"} << QList<QStringList>{{a}} << true;
+    for (const char* option : {"--save-dir", "--jobs", "--proxy"})
+        QTest::addRow("%s without its value", option)
+            << QStringList{"--download", a, option} << QList<QStringList>{{a}} << true;
 }
 
 void TestCommandLine::downloadJobs() {
@@ -98,7 +106,7 @@ void TestCommandLine::downloadJobs() {
     QVERIFY(line.downloadRequested);
     QCOMPARE(line.downloadJobs, jobs);
     QCOMPARE(!line.downloadProblem.isEmpty(), problem);
-    QVERIFY(line.unknownOptions.isEmpty());
+    QVERIFY(problem || line.unknownOptions.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -280,6 +280,14 @@ void TestProgram::downloadFromTheCommandLine_data() {
                                << 1 << QStringList{};
     QTest::newRow("mirrors first")
         << QStringList{"--download", "--mirrors", "%1/song.mp3"} << 1 << QStringList{};
+    QTest::newRow("mirrors last") << QStringList{"--download", "%1/song.mp3", "--mirrors"} << 1
+                                  << QStringList{};
+    QTest::newRow("unknown option")
+        << QStringList{"--download", "%1/song.mp3", "--frobnicate"} << 1 << QStringList{};
+    QTest::newRow("option without its value")
+        << QStringList{"--download", "%1/song.mp3", "--jobs"} << 1 << QStringList{};
+    QTest::newRow("port out of range")
+        << QStringList{"--download", "http://127.0.0.1:99999/song.mp3"} << 1 << QStringList{};
 }
 
 void TestProgram::downloadFromTheCommandLine() {
@@ -311,6 +319,9 @@ void TestProgram::downloadFromTheCommandLine() {
                  QCryptographicHash::hash(song, QCryptographicHash::Sha256));
     if (status == 2)
         QVERIFY(QString::fromUtf8(program.readAllStandardError()).contains("missing.mp3"));
+    // Without a terminal each job's line tells the average speed of its run.
+    if (status == 0)
+        QVERIFY(!program.readAllStandardOutput().contains(" 0.0 KiB/s"));
 }
 
 void TestProgram::downloadResumesWhatAKilledRunLeft() {

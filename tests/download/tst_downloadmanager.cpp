@@ -8,6 +8,7 @@
 #include "FixtureHttpServer.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
 #include <QTest>
 #include <QThread>
 
@@ -71,6 +72,10 @@ private slots:
     void deletingARowInFlight();
     void resumeFromDownloadDat();
     void downloadDatWithAPartialRecord();
+    void restoredRecordsAreChecked_data();
+    void restoredRecordsAreChecked();
+    void temporaryNamesAreReserved();
+    void workingDirectoryOthersCanReachIsRefused();
 };
 
 void TestDownloadManager::sizes_data() {
@@ -221,12 +226,15 @@ void TestDownloadManager::silentServerFailsTheJob() {
 
 void TestDownloadManager::segmentErrorFailsTheJob_data() {
     QTest::addColumn<int>("status");
-    QTest::newRow("416") << 416;
-    QTest::newRow("404") << 404;
+    QTest::addColumn<QByteArray>("contentRange");
+    QTest::newRow("416") << 416 << QByteArray();
+    QTest::newRow("404") << 404 << QByteArray();
+    QTest::newRow("206 from another start") << 206 << QByteArray("bytes 0-99/100000");
 }
 
 void TestDownloadManager::segmentErrorFailsTheJob() {
     QFETCH(int, status);
+    QFETCH(QByteArray, contentRange);
     FileServer files(DownloadTestKit::Sample(100000));
     std::atomic<bool> answer = false;
     files.fault = [&](Response& response, int, const FixtureHttpServer::Request& request) {
@@ -235,7 +243,9 @@ void TestDownloadManager::segmentErrorFailsTheJob() {
                 QThread::msleep(10);
             response.status = status;
             response.rangeable = false;
-            response.body.clear();
+            response.body = response.body.left(contentRange.isEmpty() ? 0 : 100);
+            if (!contentRange.isEmpty())
+                response.headers.emplace_back("Content-Range", contentRange);
         }
     };
     DownloadTestKit kit(1);
@@ -268,6 +278,9 @@ void TestDownloadManager::queueWithOneSlot() {
     QCOMPARE(kit.list.data(kit.list.index(second, 0), ResultListModel::ImageRole).toInt(), 0);
     QCOMPARE(QFileInfo(kit.list.Job(second)->strTempPath).size(), qint64(files.body.size()));
     QCOMPARE(kit.manager->ActiveJobs(), 1);
+    // A kill now must not lose the queued job, though it holds no byte yet.
+    kit.manager->SaveJobs();
+    QCOMPARE(QFileInfo(kit.dir.filePath("Download.dat")).size(), 2 * DownloadRecord::kSize);
     release = true;
     QTRY_COMPARE_WITH_TIMEOUT(kit.State(first), int(DownloadJob::Completed), 40000);
     QTRY_COMPARE_WITH_TIMEOUT(kit.State(second), int(DownloadJob::Completed), kWaitMs);
@@ -375,11 +388,13 @@ void TestDownloadManager::downloadDatWithAPartialRecord() {
         record.tempPath = kit.dir.filePath(QStringLiteral("t%1").arg(i));
         record.finalPath = kit.dir.filePath(QStringLiteral("save/%1.mp3").arg(i));
         record.totalSize = 10;
-        record.downloaded = 3;
+        record.downloaded = 1;
         const qint64 starts[] = {1, 2, 4, 6}, ends[] = {2, 4, 6, 10};
         std::copy(starts, starts + 4, record.positions);
         std::copy(ends, ends + 4, record.ends);
-        QFile(record.tempPath).open(QIODevice::WriteOnly);
+        QFile temporary(record.tempPath);
+        QVERIFY(temporary.open(QIODevice::WriteOnly));
+        temporary.write(QByteArray(10, 'x'));
         file += record.Encode();
     }
     file += QByteArray(100, 'z');
@@ -391,11 +406,86 @@ void TestDownloadManager::downloadDatWithAPartialRecord() {
     QCOMPARE(kit.list.rowCount(), 2);
     QCOMPARE(kit.list.Text(1, ResultListModel::TitleColumn), QString("歌1"));
     QCOMPARE(kit.list.Job(1)->segments[3].start, qint64(6));
-    QCOMPARE(kit.list.Job(1)->nLastPercent, 30);
+    QCOMPARE(kit.list.Job(1)->nLastPercent, 10);
     // Written back, the two records are what was read.
     kit.manager->SaveJobs();
     QVERIFY(dat.open(QIODevice::ReadOnly));
     QCOMPARE(dat.readAll(), file.left(2 * DownloadRecord::kSize));
+}
+
+void TestDownloadManager::restoredRecordsAreChecked_data() {
+    QTest::addColumn<qint64>("fileSize"); // -1: no temporary file
+    QTest::addColumn<qint64>("downloaded");
+    // Every segment is at its end in these records.
+    QTest::newRow("file cut short") << qint64(50000) << qint64(100000);
+    QTest::newRow("file gone") << qint64(-1) << qint64(100000);
+    QTest::newRow("count disagrees with the segments") << qint64(100000) << qint64(0);
+}
+
+void TestDownloadManager::restoredRecordsAreChecked() {
+    QFETCH(qint64, fileSize);
+    QFETCH(qint64, downloaded);
+    FileServer files(DownloadTestKit::Sample(100000));
+    DownloadTestKit kit;
+    DownloadRecord record;
+    record.url = files.Url();
+    record.tempPath = kit.dir.filePath("0-song.mp3.mdx");
+    record.finalPath = kit.dir.filePath("save/song.mp3");
+    record.totalSize = files.body.size();
+    record.downloaded = downloaded;
+    for (int i = 0; i < DownloadJob::kSegmentCount; ++i)
+        record.positions[i] = record.ends[i] = (i + 1) * record.totalSize / 4;
+    if (fileSize >= 0) {
+        QFile temporary(record.tempPath);
+        QVERIFY(temporary.open(QIODevice::WriteOnly));
+        temporary.write(files.body.left(fileSize));
+    }
+    QFile dat(kit.dir.filePath("Download.dat"));
+    QVERIFY(dat.open(QIODevice::WriteOnly));
+    dat.write(record.Encode());
+    dat.close();
+    QDir().mkpath(kit.dir.filePath("save"));
+    kit.manager->LoadJobs();
+    QVERIFY(kit.manager->StartJob(0));
+    QTRY_VERIFY_WITH_TIMEOUT(kit.Ended(0), kWaitMs);
+    QCOMPARE(kit.State(0), int(DownloadJob::Completed));
+    QCOMPARE(DownloadTestKit::FileSha256(kit.FinalPath(0)), DownloadTestKit::Sha256(files.body));
+}
+
+void TestDownloadManager::temporaryNamesAreReserved() {
+    FileServer files(DownloadTestKit::Sample(200000));
+    DownloadTestKit kit;
+    // Another program's link where the first name would be, and another
+    // process of this program sharing the folder.
+    const QString work = kit.dir.filePath("work/");
+    QVERIFY(QDir().mkdir(work, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(QFile::link(kit.dir.filePath("outside.mp3"), work + "0-song.mp3.mdx"));
+    ResultListModel otherList(true);
+    CDownloadManager other(otherList, kit.dir.filePath("Other.dat"));
+    other.SetWorkingDirectory(work);
+    other.SetSettings(kit.manager->Settings());
+    const int theirs = other.AddUrls({files.Url()});
+    const int ours = kit.manager->AddUrls({files.Url()});
+    QCOMPARE(otherList.Job(theirs)->strTempPath, work + "1-song.mp3.mdx");
+    QCOMPARE(kit.list.Job(ours)->strTempPath, work + "2-song.mp3.mdx");
+    QTRY_VERIFY_WITH_TIMEOUT(kit.Ended(ours) && otherList.Job(theirs)->nState >= 2, kWaitMs);
+    QCOMPARE(kit.State(ours), int(DownloadJob::Completed));
+    QCOMPARE(otherList.Job(theirs)->nState, int(DownloadJob::Completed));
+    QCOMPARE(DownloadTestKit::FileSha256(kit.FinalPath(ours)), DownloadTestKit::Sha256(files.body));
+    QVERIFY(!QFile::exists(kit.dir.filePath("outside.mp3")));
+}
+
+void TestDownloadManager::workingDirectoryOthersCanReachIsRefused() {
+    FileServer files(DownloadTestKit::Sample(1000));
+    DownloadTestKit kit;
+    const QString work = kit.dir.filePath("work/");
+    QVERIFY(QDir().mkpath(work));
+    QVERIFY(QFile::setPermissions(work, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                            QFile::WriteOther | QFile::ExeOther));
+    const int row = kit.manager->AddUrls({files.Url()});
+    QCOMPARE(kit.State(row), int(DownloadJob::Failed));
+    QVERIFY(kit.list.Job(row)->strFailure.contains(kit.dir.filePath("work")));
+    QCOMPARE(files.requests.load(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestDownloadManager)

@@ -158,7 +158,10 @@ void TestDownloadParts::safeFileName_data() {
     QTest::newRow("empty") << ""
                            << "download";
     QTest::newRow("too long keeps its extension")
-        << QString(200, QChar(0x6708)) + ".mp3" << QString(83, QChar(0x6708)) + ".mp3";
+        << QString(200, QChar(0x6708)) + ".mp3" << QString(78, QChar(0x6708)) + ".mp3";
+    const QString note = QString::fromUcs4(U"\U0001F3B5");
+    QTest::newRow("too long, four-byte characters kept whole")
+        << note.repeated(100) + ".mp3" << note.repeated(58) + ".mp3";
 }
 
 void TestDownloadParts::safeFileName() {
@@ -167,7 +170,9 @@ void TestDownloadParts::safeFileName() {
     const QString safe = DownloadNames::SafeFileName(name);
     QCOMPARE(safe, expected);
     QVERIFY(!safe.contains('/'));
-    QVERIFY(safe.toUtf8().size() <= 255);
+    // Its temporary and numbered forms are names the file system takes too.
+    QVERIFY(("99999-" + safe + ".mdx").toUtf8().size() <= 255);
+    QVERIFY(DownloadNames::NumberedName(safe, 999).toUtf8().size() <= 255);
 }
 
 void TestDownloadParts::recordRoundTrip() {
