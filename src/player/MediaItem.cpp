@@ -24,8 +24,10 @@ const QString kYear = QStringLiteral("WM/Year");
 const QString kBitRate = QStringLiteral("BitRate");
 const QString kFileSize = QStringLiteral("FileSize");
 
+// Only Latin-1 frames may hold GBK bytes; the installed handlers read those.
+// Unicode frames say what they are and are taken as written.
 QString FromTagLib(const TagLib::String& text) {
-    return GbkTagText::Repaired(QString::fromStdString(text.to8Bit(true)).trimmed());
+    return QString::fromStdString(text.to8Bit(true)).trimmed();
 }
 
 TagLib::String ToTagLib(const QString& text) {

@@ -10,6 +10,7 @@
 #include "TagReader.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <filesystem>
@@ -48,6 +49,36 @@ void RemoveTree(const QString& folder) {
     std::filesystem::remove_all(LocalPath::toBytes(folder).toStdString(), ignored);
 }
 
+QByteArray BigEndian32(quint32 value, int bitsPerByte) {
+    QByteArray bytes;
+    for (int shift = 3 * bitsPerByte; shift >= 0; shift -= bitsPerByte)
+        bytes += char((value >> shift) & ((1u << bitsPerByte) - 1));
+    return bytes;
+}
+
+// An ID3v2.3 text frame; body is the encoding byte and the text.
+QByteArray TextFrame(const char* id, const QByteArray& body) {
+    return QByteArray(id) + BigEndian32(quint32(body.size()), 8) + QByteArray(2, '\0') + body;
+}
+
+// etude.mp3's audio behind an ID3v2.3 tag made of frames.
+QString WithId3v2(const QString& path, const QByteArray& frames) {
+    QFile source(kSamples + "/etude.mp3");
+    QFile target(path);
+    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly))
+        return {};
+    QByteArray audio = source.readAll();
+    if (audio.startsWith("ID3")) {
+        quint32 size = 0;
+        for (int i = 6; i < 10; ++i)
+            size = (size << 7) | quint32(uchar(audio[i]) & 0x7F);
+        audio.remove(0, 10 + qsizetype(size));
+    }
+    target.write(QByteArray("ID3\x03\0\0", 6) + BigEndian32(quint32(frames.size()), 7) + frames +
+                 audio);
+    return path;
+}
+
 bool ExistsByBytes(const QString& path) {
     struct stat info {};
     return ::stat(LocalPath::toBytes(path).constData(), &info) == 0;
@@ -62,6 +93,7 @@ private slots:
     void unreadableFileIsSkipped();
     void gbkBytesTakenAsLatin1_data();
     void gbkBytesTakenAsLatin1();
+    void tagFramesReadAndKeptByEncoding();
     void idRule_data();
     void idRule();
     void folderWalkOrder();
@@ -116,26 +148,61 @@ void TestLibraryImport::readsSamples() {
 }
 
 void TestLibraryImport::gbkBytesTakenAsLatin1_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("shown");
-    const auto latin1 = [](const char* bytes) { return QString::fromLatin1(bytes); };
-    QTest::newRow("GBK read as Latin-1") << latin1("\xC0\xCF\xB8\xE8 Live") << "老歌 Live";
-    QTest::newRow("accent before a letter") << "Mötley Crüe"
-                                            << "Mötley Crüe";
-    QTest::newRow("accent at the end") << "Beyoncé"
-                                       << "Beyoncé";
-    QTest::newRow("accent before a blank") << "Café del Mar"
-                                           << "Café del Mar";
-    QTest::newRow("real Chinese") << "月光"
-                                  << "月光";
-    QTest::newRow("ASCII") << "Love Song"
-                           << "Love Song";
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("gbk");
+    QTest::newRow("GBK") << QByteArray("\xC0\xCF\xB8\xE8 Live") << true;
+    QTest::newRow("accent before a letter") << QByteArray("M\xF6tley Cr\xFC"
+                                                          "e")
+                                            << false;
+    QTest::newRow("accent at the end") << QByteArray("Beyonc\xE9") << false;
+    QTest::newRow("accent before a blank") << QByteArray("Caf\xE9 del Mar") << false;
+    QTest::newRow("two accents: private use") << QByteArray("S\xFC\xDF"
+                                                            "e Gr\xFC\xDF"
+                                                            "e")
+                                              << false;
+    QTest::newRow("two accents: rare hanzi") << QByteArray("Gr\xF6\xDF"
+                                                           "e")
+                                             << false;
+    QTest::newRow("ASCII") << QByteArray("Love Song") << false;
 }
 
 void TestLibraryImport::gbkBytesTakenAsLatin1() {
-    QFETCH(QString, text);
-    QFETCH(QString, shown);
-    QCOMPARE(GbkTagText::Repaired(text), shown);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, gbk);
+    QCOMPARE(GbkTagText::LooksLikeGbk(bytes.constData(), size_t(bytes.size())), gbk);
+}
+
+// Editing one field leaves the other frames as they were: Latin-1 stays
+// Latin-1, GBK in a Latin-1 frame reads as Chinese, a UTF-16 frame as written.
+void TestLibraryImport::tagFramesReadAndKeptByEncoding() {
+    QTemporaryDir folder;
+    const QByteArray artist("S\xFC\xDF"
+                            "e Gr\xFC\xDF"
+                            "e");
+    QByteArray frames = TextFrame("TPE1", '\0' + artist) +
+                        TextFrame("TALB", QByteArray("\0\xC0\xCF\xB8\xE8", 5)) +
+                        TextFrame("TIT2", QByteArray("\0Gr\xF6\xDF"
+                                                     "e",
+                                                     7));
+    const QString utf16 = QStringLiteral("Gr\u00F6\u00DF"
+                                         "e");
+    frames += TextFrame(
+        "TCON", QByteArray("\x01\xFF\xFE", 3) +
+                    QByteArray(reinterpret_cast<const char*>(utf16.utf16()), utf16.size() * 2));
+    const QString path = WithId3v2(folder.path() + "/tagged.mp3", frames);
+    QVERIFY(!path.isEmpty());
+    QVERIFY(TagReader::WriteMediaTag(path, ColYear, "1999"));
+    const std::optional<MediaFileInfo> info = TagReader::ReadMediaInfo(path);
+    QVERIFY(info);
+    QCOMPARE(info->title, QString::fromLatin1("Gr\xF6\xDF"
+                                              "e"));
+    QCOMPARE(info->artist, QString::fromLatin1(artist));
+    QCOMPARE(info->album, QStringLiteral("老歌"));
+    QCOMPARE(info->genre, utf16);
+    QCOMPARE(info->year, QStringLiteral("1999"));
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.readAll().contains(artist));
 }
 
 void TestLibraryImport::unreadableFileIsSkipped() {
