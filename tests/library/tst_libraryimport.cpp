@@ -13,7 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -90,13 +92,16 @@ class TestLibraryImport : public QObject {
 private slots:
     void readsSamples_data();
     void readsSamples();
-    void unreadableFileIsSkipped();
+    void eachPathReportedWithItsReason();
+    void databaseNotKeeping_data();
+    void databaseNotKeeping();
     void gbkBytesTakenAsLatin1_data();
     void gbkBytesTakenAsLatin1();
     void tagFramesReadAndKeptByEncoding();
     void idRule_data();
     void idRule();
     void folderWalkOrder();
+    void folderLinksWalkedOnce();
     void gbkFileNameImportedEditedMoved();
     void trashKeepsTheFile();
 };
@@ -205,22 +210,66 @@ void TestLibraryImport::tagFramesReadAndKeptByEncoding() {
     QVERIFY(written.readAll().contains(artist));
 }
 
-void TestLibraryImport::unreadableFileIsSkipped() {
+// Each path is told with why it was not imported; paths are stored in full.
+void TestLibraryImport::eachPathReportedWithItsReason() {
     LibraryFixture library;
-    const QString text = library.Folder() + "/notes.mp3";
-    QFile notes(text);
-    notes.open(QIODevice::WriteOnly);
+    QFile notes(library.Folder() + "/notes.mp3");
+    QVERIFY(notes.open(QIODevice::WriteOnly));
     notes.write("not music");
     notes.close();
+    // A FIFO would block a reader for ever.
+    QCOMPARE(::mkfifo(LocalPath::toBytes(library.Folder() + "/fifo.mp3").constData(), 0644), 0);
+    QVERIFY(QFile::copy(kSamples + "/etude.mp3", library.Folder() + "/etude.mp3"));
+    const QString current = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(library.Folder()));
     QStringList reported;
     const int imported = LibraryImport::ImportFiles(
-        library.Path(), {text, library.Folder() + "/missing.mp3", kSamples + "/etude.mp3"}, 0,
-        nullptr, [&](const QString& path, LibraryImport::Outcome outcome) {
-            reported << LocalPath::fileName(path) + '=' + QString::number(int(outcome));
+        library.Path(), {"notes.mp3", "missing.mp3", "fifo.mp3", "./sub/../etude.mp3"}, 0, nullptr,
+        [&](const QString& path, LibraryImport::Outcome outcome, const QString& reason) {
+            reported << QStringList{path, QString::number(int(outcome)), reason}.join('|');
         });
+    QDir::setCurrent(current);
     QCOMPARE(imported, 1);
-    QCOMPARE(reported, (QStringList{"notes.mp3=1", "missing.mp3=1", "etude.mp3=0"}));
-    QCOMPARE(LibraryImport::ImportFiles(library.Folder() + "/none.fif", {text}, 0), -1);
+    const QString top = library.Folder() + '/';
+    QCOMPARE(reported, (QStringList{top + "notes.mp3|1|not a music file the player can read",
+                                    top + "missing.mp3|2|" + std::strerror(ENOENT),
+                                    top + "fifo.mp3|2|not a regular file", top + "etude.mp3|0|"}));
+    QCOMPARE(library.Ids(LibrarySql::kTopicInOrder, {0}), QList<int>{0});
+    CLibraryDb db;
+    QVERIFY(db.OpenQuery(library.Path(), LibrarySql::kLastRow) && db.LastRow());
+    QCOMPARE(db.m_row.chPath, top + "etude.mp3");
+}
+
+void TestLibraryImport::databaseNotKeeping_data() {
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<int>("lastId");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("locked") << true << 5 << "the library did not keep it (read-only or locked)";
+    QTest::newRow("no id left") << false << std::numeric_limits<int>::max()
+                                << "the library has no id left after 2147483647";
+}
+
+// Nothing is reported imported unless the database kept it.
+void TestLibraryImport::databaseNotKeeping() {
+    QFETCH(bool, locked);
+    QFETCH(int, lastId);
+    QFETCH(QString, reason);
+    LibraryFixture library;
+    library.AddRow(lastId, 0, "old");
+    CLibraryDb writer;
+    QVERIFY(writer.OpenQuery(library.Path(), nullptr));
+    QVERIFY(!locked || writer.BeginTransaction());
+    QStringList reported;
+    QCOMPARE(LibraryImport::ImportFiles(
+                 library.Path(), {kSamples + "/etude.mp3"}, 0, nullptr,
+                 [&](const QString&, LibraryImport::Outcome outcome, const QString& why) {
+                     reported << QString::number(int(outcome)) + '|' + why;
+                 }),
+             -1);
+    QCOMPARE(reported, QStringList{"3|" + reason});
+    writer.CloseQuery();
+    QCOMPARE(library.Ids(nullptr), QList<int>{lastId});
+    QCOMPARE(LibraryImport::ImportFiles(library.Folder() + "/none.fif", {"a.mp3"}, 0), -1);
 }
 
 void TestLibraryImport::idRule_data() {
@@ -270,6 +319,30 @@ void TestLibraryImport::folderWalkOrder() {
     const QString top = dir.path() + '/';
     QCOMPARE(paths, (QStringList{top + "a.mp3", top + "z.mp3", top + "b-sub/d.mp3",
                                  top + "sub/b.mp3", top + "sub/deeper/c.MP3"}));
+}
+
+// Links back up the tree would walk for ever; each folder is read once, and
+// a folder that cannot be read is told with the system's reason.
+void TestLibraryImport::folderLinksWalkedOnce() {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("sub/closed");
+    for (const char* name : {"a.mp3", "sub/b.mp3"})
+        QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
+    QVERIFY(QFile::link("..", dir.filePath("sub/up")));
+    QVERIFY(QFile::link(dir.path(), dir.filePath("sub/top")));
+    QVERIFY(QFile::setPermissions(dir.filePath("sub/closed"), {}));
+    QStringList paths;
+    QStringList reported;
+    LibraryImport::CollectMusicFiles(
+        dir.path() + "/.", paths,
+        [&](const QString& path, LibraryImport::Outcome outcome, const QString& reason) {
+            reported << QStringList{path, QString::number(int(outcome)), reason}.join('|');
+        });
+    QFile::setPermissions(dir.filePath("sub/closed"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(paths, (QStringList{dir.filePath("a.mp3"), dir.filePath("sub/b.mp3")}));
+    if (::geteuid() != 0)
+        QCOMPARE(reported, QStringList{dir.filePath("sub/closed") + "|2|" + std::strerror(EACCES)});
 }
 
 void TestLibraryImport::gbkFileNameImportedEditedMoved() {
