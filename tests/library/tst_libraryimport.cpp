@@ -104,6 +104,7 @@ private slots:
     void folderLinksWalkedOnce();
     void gbkFileNameImportedEditedMoved();
     void trashKeepsTheFile();
+    void copyLeavesOtherFilesAlone();
 };
 
 void TestLibraryImport::readsSamples_data() {
@@ -403,4 +404,22 @@ void TestLibraryImport::trashKeepsTheFile() {
 }
 
 QTEST_GUILESS_MAIN(TestLibraryImport)
+// A file of the user's named like a partial copy is neither cut nor removed.
+void TestLibraryImport::copyLeavesOtherFilesAlone() {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("out");
+    QFile user(dir.filePath("out/etude.mp3.part"));
+    QVERIFY(user.open(QIODevice::WriteOnly));
+    user.write("keep me");
+    user.close();
+    QCOMPARE(LibraryFiles::CopyTo(kSamples + "/etude.mp3", dir.filePath("out"), false),
+             LibraryFiles::Result::Done);
+    QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::Files),
+             (QStringList{"etude.mp3", "etude.mp3.part"}));
+    QVERIFY(user.open(QIODevice::ReadOnly));
+    QCOMPARE(user.readAll(), QByteArray("keep me"));
+    QCOMPARE(QFileInfo(dir.filePath("out/etude.mp3")).size(),
+             QFileInfo(kSamples + "/etude.mp3").size());
+}
+
 #include "tst_libraryimport.moc"
