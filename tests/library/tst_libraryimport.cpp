@@ -6,6 +6,7 @@
 #include "LibrarySql.h"
 #include "LinkPage.h"
 #include "LocalPath.h"
+#include "LocalSearch.h"
 #include "MediaItem.h"
 #include "TagReader.h"
 
@@ -380,7 +381,9 @@ void TestLibraryImport::gbkFileNameImportedEditedMoved() {
     QCOMPARE(TagReader::ReadMediaInfo(moved)->title, "新标题");
     // The link page names the file readably.
     const LinkPage::Entry entry = LinkPage::ForLibraryFile("新标题", moved);
-    QCOMPARE(entry.href, "file://" + library.Folder() + "/out/老歌.mp3");
+    QCOMPARE(entry.href, "file://" + library.Folder() + "/out/%C0%CF%B8%E8.mp3");
+    // Found by the name it shows.
+    QCOMPARE(LocalSearch::Find(library.Path(), "老歌").size(), size_t(1));
     QCOMPARE(entry.text, "老歌.mp3");
     // Moving onto an existing file asks first.
     CopySample("etude.mp3", library.Folder() + "/in", gbkName);
