@@ -101,11 +101,13 @@ QString UnreadableReason(const QByteArray& path) {
         return SystemReason(errno);
     if (!S_ISREG(info.st_mode))
         return kNotRegular;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, should a FIFO take the file's place after the check.
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return SystemReason(errno);
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     ::close(fd);
-    return {};
+    return regular ? QString() : kNotRegular;
 }
 
 Entry ReadEntry(const QString& given, std::optional<MediaFileInfo>& info) {
