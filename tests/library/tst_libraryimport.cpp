@@ -209,7 +209,10 @@ void TestLibraryImport::tagFramesReadAndKeptByEncoding() {
     QCOMPARE(info->year, QStringLiteral("1999"));
     QFile written(path);
     QVERIFY(written.open(QIODevice::ReadOnly));
-    QVERIFY(written.readAll().contains(artist));
+    const QByteArray bytes = written.readAll();
+    QVERIFY(bytes.contains(artist));
+    QCOMPARE(int(bytes[3]), 3);
+    QVERIFY(!bytes.right(128).startsWith("TAG"));
 }
 
 // Each path is told with why it was not imported; paths are stored in full.
