@@ -9,17 +9,22 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace {
 enum ExitStatus { kAllRead = 0, kPathUnread = 1, kNoDatabase = 2 };
 
-enum class PathKind { Missing, File, Folder };
-
 // Arguments arrive as the system's bytes: a name that is not UTF-8 stays exact.
-PathKind KindOf(const QString& path) {
+bool IsFolder(const QString& path) {
     struct stat info {};
-    if (::stat(LocalPath::toBytes(path).constData(), &info) != 0)
-        return PathKind::Missing;
-    return S_ISDIR(info.st_mode) ? PathKind::Folder : PathKind::File;
+    return ::stat(LocalPath::toBytes(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// One row a line, fields split by tabs: no field may hold either.
+QString OneLine(QString text) {
+    for (const QChar separator : {u'\t', u'\r', u'\n'})
+        text.replace(separator, u' ');
+    return text;
 }
 
 bool DatabaseOpens(const QString& dbPath) {
@@ -38,31 +43,26 @@ int CommandLineLibrary::Import(const QStringList& paths) {
         return kNoDatabase;
     }
     int status = kAllRead;
+    const LibraryImport::Report report = [this, &status](const QString& path,
+                                                         LibraryImport::Outcome outcome,
+                                                         const QString& reason) {
+        const QString shown = LocalPath::display(path);
+        if (outcome == LibraryImport::Outcome::Imported) {
+            std::fprintf(m_out, "imported\t%s\n", qPrintable(shown));
+            return;
+        }
+        std::fprintf(m_out, "skipped\t%s\t%s\n", qPrintable(shown), qPrintable(reason));
+        if (outcome != LibraryImport::Outcome::NotMusic)
+            status = std::max<int>(status, kPathUnread);
+    };
     QStringList files;
     for (const QString& path : paths) {
-        switch (KindOf(path)) {
-        case PathKind::Missing:
-            std::fprintf(m_out, "skipped\t%s\tno such file or folder\n",
-                         qPrintable(LocalPath::display(path)));
-            status = kPathUnread;
-            break;
-        case PathKind::Folder:
-            LibraryImport::CollectMusicFiles(path, files);
-            break;
-        case PathKind::File:
+        if (IsFolder(path))
+            LibraryImport::CollectMusicFiles(path, files, report);
+        else
             files << path;
-            break;
-        }
     }
-    const int imported = LibraryImport::ImportFiles(
-        m_dbPath, files, 0, nullptr, [this](const QString& path, LibraryImport::Outcome outcome) {
-            const QString shown = LocalPath::display(path);
-            if (outcome == LibraryImport::Outcome::Imported)
-                std::fprintf(m_out, "imported\t%s\n", qPrintable(shown));
-            else
-                std::fprintf(m_out, "skipped\t%s\tnot a music file the player can read\n",
-                             qPrintable(shown));
-        });
+    const int imported = LibraryImport::ImportFiles(m_dbPath, files, 0, nullptr, report);
     return imported < 0 ? kNoDatabase : status;
 }
 
@@ -76,7 +76,7 @@ int CommandLineLibrary::Find(const QString& keyword) {
         const MediaFileInfo info = row.ToMediaFileInfo();
         QStringList fields;
         for (int column = ColTitle; column < kLibraryColumnCount; ++column)
-            fields << LibraryListModel::CellText(info, column).replace('\t', ' ');
+            fields << OneLine(LibraryListModel::CellText(info, column));
         std::fprintf(m_out, "%s\n", qPrintable(fields.join('\t')));
     }
     return kAllRead;

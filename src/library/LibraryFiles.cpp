@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,29 +21,33 @@ bool Exists(const QByteArray& path) {
     return ::lstat(path.constData(), &info) == 0;
 }
 
+bool CopyAll(int in, int out) {
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got <= 0)
+            return got == 0;
+        if (::write(out, buffer, size_t(got)) != got)
+            return false;
+    }
+}
+
 // Copies the bytes to a new file beside target and renames it into place,
-// so a failure never leaves half a file under the target's name.
+// so a failure never leaves half a file under the target's name. The
+// temporary name is made unique by the system (O_EXCL), so no file of the
+// user's is ever overwritten or removed by mistake.
 bool CopyBytes(const QByteArray& source, const QByteArray& target) {
     const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return false;
-    const QByteArray partial = target + ".part";
-    const int out = ::open(partial.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    bool ok = out >= 0;
-    char buffer[1 << 16];
-    while (ok) {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        ok = ::write(out, buffer, size_t(got)) == got;
-    }
+    QByteArray partial = target + ".part-XXXXXX";
+    const int out = ::mkostemp(partial.data(), O_CLOEXEC);
+    bool ok = out >= 0 && ::fchmod(out, 0644) == 0 && CopyAll(in, out);
     ::close(in);
-    if (out >= 0)
-        ok = ::close(out) == 0 && ok;
-    if (ok)
-        ok = ::rename(partial.constData(), target.constData()) == 0;
+    if (out < 0)
+        return false;
+    ok = ::close(out) == 0 && ok;
+    ok = ok && ::rename(partial.constData(), target.constData()) == 0;
     if (!ok)
         ::unlink(partial.constData());
     return ok;

@@ -21,9 +21,11 @@ inline constexpr char kTopic[] = "SELECT * FROM FileInfo WHERE nClassId=?";
 inline constexpr char kArtistIndex[] = "SELECT * FROM FileInfo WHERE chArtist LIKE '%' || ? || '%'";
 inline constexpr char kAlbumIndex[] = "SELECT * FROM FileInfo WHERE chAlbum LIKE '%' || ? || '%'";
 inline constexpr char kGenreIndex[] = "SELECT * FROM FileInfo WHERE chGenre LIKE '%' || ? || '%'";
+// The keyword, then its GB18030 bytes: a file name that is not UTF-8 is
+// found by the text it shows.
 inline constexpr char kSearch[] = "SELECT * FROM FileInfo WHERE "
                                   "chTitle||chArtist||chAlbum||chYear||chGenre||chPath "
-                                  "LIKE '%' || ? || '%'";
+                                  "LIKE '%' || ? || '%' OR chPath LIKE '%' || ? || '%'";
 inline constexpr char kTree[] = " \tSELECT \t\tnId, \t\tnSize, \t\tchData  \t\tFROM ItemDir";
 
 } // namespace LibrarySql

@@ -18,6 +18,18 @@ QString LastPart(const QString& path) {
     const qsizetype separator = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
     return separator < 0 ? QString() : path.mid(separator + 1);
 }
+
+// A path that is not UTF-8 is linked by its own bytes, those above ASCII
+// percent-encoded: its decoded look-alike names no file.
+QString FileHref(const QString& path) {
+    QString href = QStringLiteral("file://");
+    if (!LocalPath::hasForeignBytes(path))
+        return href + QString(path).replace('\\', '/');
+    for (const char byte : LocalPath::toBytes(path))
+        href += uchar(byte) < 0x80 ? QString(QChar(byte == '\\' ? '/' : byte))
+                                   : QString::asprintf("%%%02X", unsigned(uchar(byte)));
+    return href;
+}
 } // namespace
 
 Entry ForAddress(const QString& title, const QString& address) {
@@ -25,8 +37,7 @@ Entry ForAddress(const QString& title, const QString& address) {
 }
 
 Entry ForLibraryFile(const QString& title, const QString& path) {
-    const QString shown = LocalPath::display(path);
-    return Entry{title, "file://" + QString(shown).replace('\\', '/'), LastPart(shown)};
+    return Entry{title, FileHref(path), LastPart(LocalPath::display(path))};
 }
 
 QByteArray Build(const QString& pageTitle, const std::vector<Entry>& entries) {

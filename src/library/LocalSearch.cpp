@@ -1,14 +1,24 @@
 #include "LocalSearch.h"
 
 #include "CLibraryDb.h"
+#include "CodePage.h"
 #include "LibraryListModel.h"
 #include "LibrarySql.h"
+#include "LocalPath.h"
 
 namespace LocalSearch {
 
+namespace {
+// Old Chinese archives name files in GBK; those names are stored as their
+// bytes and shown decoded, so the keyword is also sought as those bytes.
+QVariantList SearchParams(const QString& keyword) {
+    return {keyword, LocalPath::fromBytes(CodePage::fromUnicode(keyword))};
+}
+} // namespace
+
 std::vector<FileInfoRow> Find(const QString& dbPath, const QString& keyword) {
     CLibraryDb db;
-    if (!db.OpenQuery(dbPath, LibrarySql::kSearch, {keyword}))
+    if (!db.OpenQuery(dbPath, LibrarySql::kSearch, SearchParams(keyword)))
         return {};
     return db.Rows();
 }
@@ -16,7 +26,7 @@ std::vector<FileInfoRow> Find(const QString& dbPath, const QString& keyword) {
 void SearchLibrary(LibraryListModel& list, const QString& keyword) {
     if (list.IsBusy() || keyword.isEmpty())
         return;
-    list.ShowQuery(LibrarySql::kSearch, {keyword});
+    list.ShowQuery(LibrarySql::kSearch, SearchParams(keyword));
 }
 
 } // namespace LocalSearch

@@ -4,6 +4,10 @@
 
 #include <QStringList>
 
+#include <unistd.h>
+
+#include <cstdlib>
+
 namespace LocalPath {
 
 namespace {
@@ -95,6 +99,25 @@ QString display(QStringView path) {
 QString fileName(QStringView path) {
     const qsizetype separator = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
     return separator < 0 ? QString() : path.sliced(separator + 1).toString();
+}
+
+QString absolute(QStringView path) {
+    QByteArray bytes = toBytes(path);
+    if (!bytes.startsWith('/')) {
+        char* current = ::getcwd(nullptr, 0);
+        bytes = QByteArray(current ? current : "") + '/' + bytes;
+        std::free(current);
+    }
+    QList<QByteArray> names;
+    for (const QByteArray& name : bytes.split('/')) {
+        if (name == "..") {
+            if (!names.isEmpty())
+                names.removeLast();
+        } else if (!name.isEmpty() && name != ".") {
+            names.append(name);
+        }
+    }
+    return fromBytes('/' + names.join('/'));
 }
 
 } // namespace LocalPath

@@ -21,6 +21,10 @@ bool hasForeignBytes(QStringView path);
 // The path for people: every name that is not UTF-8 decoded as GB18030.
 QString display(QStringView path);
 
+// The full, clean path ("." and ".." resolved by name) of a path given
+// relative to the current folder; the bytes of every name kept.
+QString absolute(QStringView path);
+
 // The part after the last '/' or '\'; empty when there is neither.
 QString fileName(QStringView path);
 

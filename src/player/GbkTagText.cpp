@@ -10,10 +10,18 @@
 
 namespace GbkTagText {
 
+namespace {
+// GB2312's first level: the 3,755 most used hanzi.
+bool IsCommonHanzi(uchar lead, uchar trail) {
+    return lead >= 0xB0 && lead <= 0xD7 && trail >= 0xA1 && trail <= 0xFE;
+}
+} // namespace
+
 bool LooksLikeGbk(const char* data, size_t size) {
     // Every byte above ASCII pairs up as a GBK lead and trail byte, and at
-    // least one pair is a common (GB2312) character. Latin-1 texts fail:
-    // an accented letter stands alone or before a plain letter.
+    // least one pair is a common hanzi. Latin-1 texts fail: an accented
+    // letter stands alone, before a plain letter, or two of them make a
+    // rare or private-use character ("ö" "ß" is 0xF6 0xDF).
     bool common = false;
     for (size_t i = 0; i < size; ++i) {
         const auto lead = uchar(data[i]);
@@ -24,22 +32,10 @@ bool LooksLikeGbk(const char* data, size_t size) {
         const auto trail = uchar(data[i + 1]);
         if (trail < 0x40 || trail == 0x7F || trail == 0xFF)
             return false;
-        common = common || (lead >= 0xA1 && trail >= 0xA1);
+        common = common || IsCommonHanzi(lead, trail);
         ++i;
     }
     return common;
-}
-
-QString Repaired(const QString& text) {
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (const QChar ch : text) {
-        if (ch.unicode() > 0xFF)
-            return text;
-        bytes += char(ch.unicode());
-    }
-    return LooksLikeGbk(bytes.constData(), size_t(bytes.size())) ? CodePage::toUnicode(bytes)
-                                                                 : text;
 }
 
 namespace {
@@ -64,6 +60,10 @@ class Id3v1Handler : public TagLib::ID3v1::StringHandler {
 public:
     TagLib::String parse(const TagLib::ByteVector& data) const override { return Parse(data); }
     TagLib::ByteVector render(const TagLib::String& text) const override {
+        // A Latin-1 text keeps its bytes, so a field read as Latin-1 and
+        // saved again unedited is left as it was.
+        if (text.isLatin1())
+            return text.data(TagLib::String::Latin1);
         const QByteArray bytes = CodePage::fromUnicode(QString::fromStdString(text.to8Bit(true)));
         return TagLib::ByteVector(bytes.constData(), unsigned(bytes.size()));
     }

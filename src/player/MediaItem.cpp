@@ -4,6 +4,9 @@
 #include "LocalPath.h"
 
 #include <taglib/fileref.h>
+#include <taglib/id3v2header.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
 #include <taglib/tag.h>
 
 #include <gst/gst.h>
@@ -24,8 +27,10 @@ const QString kYear = QStringLiteral("WM/Year");
 const QString kBitRate = QStringLiteral("BitRate");
 const QString kFileSize = QStringLiteral("FileSize");
 
+// Only Latin-1 frames may hold GBK bytes; the installed handlers read those.
+// Unicode frames say what they are and are taken as written.
 QString FromTagLib(const TagLib::String& text) {
-    return GbkTagText::Repaired(QString::fromStdString(text.to8Bit(true)).trimmed());
+    return QString::fromStdString(text.to8Bit(true)).trimmed();
 }
 
 TagLib::String ToTagLib(const QString& text) {
@@ -75,6 +80,24 @@ QString YearText(const GstTagList* tags) {
         return year;
     }
     return {};
+}
+
+// An MP3 keeps the tags and the ID3v2 version it had, so an edit changes its
+// field and no more: no ID3v1 tag appears, no frame is upgraded to v2.4.
+bool Save(TagLib::FileRef& file) {
+    auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(file.file());
+    if (!mpeg)
+        return file.save();
+    int tags = 0;
+    if (mpeg->hasID3v2Tag() || !mpeg->hasID3v1Tag())
+        tags |= TagLib::MPEG::File::ID3v2;
+    if (mpeg->hasID3v1Tag())
+        tags |= TagLib::MPEG::File::ID3v1;
+    if (mpeg->hasAPETag())
+        tags |= TagLib::MPEG::File::APE;
+    const bool v3 = mpeg->hasID3v2Tag() && mpeg->ID3v2Tag()->header()->majorVersion() == 3;
+    return mpeg->save(tags, TagLib::File::StripNone, v3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4,
+                      TagLib::File::DoNotDuplicate);
 }
 
 unsigned AudioBitRate(GstDiscovererInfo* info) {
@@ -165,7 +188,7 @@ bool MediaItem::SetItemInfo(const QString& attribute, const QString& value) {
         tag->setYear(value.toUInt());
     else
         return false;
-    if (!file.save())
+    if (!Save(file))
         return false;
     m_attributes[attribute] = value;
     return true;

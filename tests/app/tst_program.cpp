@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
+
 #include <sqlite3.h>
 
 #include <csignal>
@@ -218,6 +220,7 @@ void TestProgram::importAndFindFromTheCommandLine() {
     const auto run = [this](const QStringList& arguments, QStringList& output) {
         QProcess program;
         program.setProcessEnvironment(environment(false));
+        program.setWorkingDirectory(m_dir->path());
         program.start(MELODEX_BINARY, QStringList{"--data-dir", m_dir->path()} + arguments);
         program.waitForFinished(30000);
         output = QString::fromUtf8(program.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
@@ -225,10 +228,11 @@ void TestProgram::importAndFindFromTheCommandLine() {
     };
     const QString samples = MELODEX_SAMPLES_DIR;
     QStringList output;
-    // A folder brings its MP3 files; a missing path is reported and fails the run.
-    QCOMPARE(run({"--import", samples, m_dir->filePath("missing.mp3")}, output), 1);
-    QCOMPARE(output.first(),
-             "skipped\t" + m_dir->filePath("missing.mp3") + "\tno such file or folder");
+    // A folder brings its MP3 files; a missing path is reported in full with
+    // the system's reason and fails the run.
+    QCOMPARE(run({"--import", samples, "./missing.mp3"}, output), 1);
+    QVERIFY(output.contains("skipped\t" + m_dir->filePath("missing.mp3") + '\t' +
+                            std::strerror(ENOENT)));
     QVERIFY(output.contains("imported\t" + samples + "/moonlight.mp3"));
     QCOMPARE(output.filter("imported\t").size(), 5);
     QCOMPARE(run({"--import", samples + "/seaside.wma", samples + "/bamboo.rm"}, output), 0);
@@ -242,6 +246,16 @@ void TestProgram::importAndFindFromTheCommandLine() {
     QCOMPARE(fields.first(), "月光小夜曲");
     QCOMPARE(fields[1], "林晓风");
     QCOMPARE(fields.last(), samples + "/moonlight.mp3");
+    // A line break inside a text does not break the row.
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(m_dir->filePath("FileInfo.fif").toUtf8().constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, "UPDATE FileInfo SET chArtist='林晓风\r\n\t乐队'", nullptr, nullptr,
+                          nullptr),
+             SQLITE_OK);
+    sqlite3_close(db);
+    QCOMPARE(run({"--find", "月光"}, output), 0);
+    QCOMPARE(output.size(), 1);
+    QCOMPARE(output.first().split('\t').value(1), "林晓风   乐队");
     QCOMPARE(run({"--find", "nothing-like-this"}, output), 0);
     QVERIFY(output.isEmpty());
 }

@@ -6,13 +6,17 @@
 #include "LibrarySql.h"
 #include "LinkPage.h"
 #include "LocalPath.h"
+#include "LocalSearch.h"
 #include "MediaItem.h"
 #include "TagReader.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,6 +52,36 @@ void RemoveTree(const QString& folder) {
     std::filesystem::remove_all(LocalPath::toBytes(folder).toStdString(), ignored);
 }
 
+QByteArray BigEndian32(quint32 value, int bitsPerByte) {
+    QByteArray bytes;
+    for (int shift = 3 * bitsPerByte; shift >= 0; shift -= bitsPerByte)
+        bytes += char((value >> shift) & ((1u << bitsPerByte) - 1));
+    return bytes;
+}
+
+// An ID3v2.3 text frame; body is the encoding byte and the text.
+QByteArray TextFrame(const char* id, const QByteArray& body) {
+    return QByteArray(id) + BigEndian32(quint32(body.size()), 8) + QByteArray(2, '\0') + body;
+}
+
+// etude.mp3's audio behind an ID3v2.3 tag made of frames.
+QString WithId3v2(const QString& path, const QByteArray& frames) {
+    QFile source(kSamples + "/etude.mp3");
+    QFile target(path);
+    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly))
+        return {};
+    QByteArray audio = source.readAll();
+    if (audio.startsWith("ID3")) {
+        quint32 size = 0;
+        for (int i = 6; i < 10; ++i)
+            size = (size << 7) | quint32(uchar(audio[i]) & 0x7F);
+        audio.remove(0, 10 + qsizetype(size));
+    }
+    target.write(QByteArray("ID3\x03\0\0", 6) + BigEndian32(quint32(frames.size()), 7) + frames +
+                 audio);
+    return path;
+}
+
 bool ExistsByBytes(const QString& path) {
     struct stat info {};
     return ::stat(LocalPath::toBytes(path).constData(), &info) == 0;
@@ -59,14 +93,19 @@ class TestLibraryImport : public QObject {
 private slots:
     void readsSamples_data();
     void readsSamples();
-    void unreadableFileIsSkipped();
+    void eachPathReportedWithItsReason();
+    void databaseNotKeeping_data();
+    void databaseNotKeeping();
     void gbkBytesTakenAsLatin1_data();
     void gbkBytesTakenAsLatin1();
+    void tagFramesReadAndKeptByEncoding();
     void idRule_data();
     void idRule();
     void folderWalkOrder();
+    void folderLinksWalkedOnce();
     void gbkFileNameImportedEditedMoved();
     void trashKeepsTheFile();
+    void copyLeavesOtherFilesAlone();
 };
 
 void TestLibraryImport::readsSamples_data() {
@@ -116,44 +155,126 @@ void TestLibraryImport::readsSamples() {
 }
 
 void TestLibraryImport::gbkBytesTakenAsLatin1_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("shown");
-    const auto latin1 = [](const char* bytes) { return QString::fromLatin1(bytes); };
-    QTest::newRow("GBK read as Latin-1") << latin1("\xC0\xCF\xB8\xE8 Live") << "老歌 Live";
-    QTest::newRow("accent before a letter") << "Mötley Crüe"
-                                            << "Mötley Crüe";
-    QTest::newRow("accent at the end") << "Beyoncé"
-                                       << "Beyoncé";
-    QTest::newRow("accent before a blank") << "Café del Mar"
-                                           << "Café del Mar";
-    QTest::newRow("real Chinese") << "月光"
-                                  << "月光";
-    QTest::newRow("ASCII") << "Love Song"
-                           << "Love Song";
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("gbk");
+    QTest::newRow("GBK") << QByteArray("\xC0\xCF\xB8\xE8 Live") << true;
+    QTest::newRow("accent before a letter") << QByteArray("M\xF6tley Cr\xFC"
+                                                          "e")
+                                            << false;
+    QTest::newRow("accent at the end") << QByteArray("Beyonc\xE9") << false;
+    QTest::newRow("accent before a blank") << QByteArray("Caf\xE9 del Mar") << false;
+    QTest::newRow("two accents: private use") << QByteArray("S\xFC\xDF"
+                                                            "e Gr\xFC\xDF"
+                                                            "e")
+                                              << false;
+    QTest::newRow("two accents: rare hanzi") << QByteArray("Gr\xF6\xDF"
+                                                           "e")
+                                             << false;
+    QTest::newRow("ASCII") << QByteArray("Love Song") << false;
 }
 
 void TestLibraryImport::gbkBytesTakenAsLatin1() {
-    QFETCH(QString, text);
-    QFETCH(QString, shown);
-    QCOMPARE(GbkTagText::Repaired(text), shown);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, gbk);
+    QCOMPARE(GbkTagText::LooksLikeGbk(bytes.constData(), size_t(bytes.size())), gbk);
 }
 
-void TestLibraryImport::unreadableFileIsSkipped() {
+// Editing one field leaves the other frames as they were: Latin-1 stays
+// Latin-1, GBK in a Latin-1 frame reads as Chinese, a UTF-16 frame as written.
+void TestLibraryImport::tagFramesReadAndKeptByEncoding() {
+    QTemporaryDir folder;
+    const QByteArray artist("S\xFC\xDF"
+                            "e Gr\xFC\xDF"
+                            "e");
+    QByteArray frames = TextFrame("TPE1", '\0' + artist) +
+                        TextFrame("TALB", QByteArray("\0\xC0\xCF\xB8\xE8", 5)) +
+                        TextFrame("TIT2", QByteArray("\0Gr\xF6\xDF"
+                                                     "e",
+                                                     7));
+    const QString utf16 = QStringLiteral("Gr\u00F6\u00DF"
+                                         "e");
+    frames += TextFrame(
+        "TCON", QByteArray("\x01\xFF\xFE", 3) +
+                    QByteArray(reinterpret_cast<const char*>(utf16.utf16()), utf16.size() * 2));
+    const QString path = WithId3v2(folder.path() + "/tagged.mp3", frames);
+    QVERIFY(!path.isEmpty());
+    QVERIFY(TagReader::WriteMediaTag(path, ColYear, "1999"));
+    const std::optional<MediaFileInfo> info = TagReader::ReadMediaInfo(path);
+    QVERIFY(info);
+    QCOMPARE(info->title, QString::fromLatin1("Gr\xF6\xDF"
+                                              "e"));
+    QCOMPARE(info->artist, QString::fromLatin1(artist));
+    QCOMPARE(info->album, QStringLiteral("老歌"));
+    QCOMPARE(info->genre, utf16);
+    QCOMPARE(info->year, QStringLiteral("1999"));
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    QVERIFY(bytes.contains(artist));
+    QCOMPARE(int(bytes[3]), 3);
+    QVERIFY(!bytes.right(128).startsWith("TAG"));
+}
+
+// Each path is told with why it was not imported; paths are stored in full.
+void TestLibraryImport::eachPathReportedWithItsReason() {
     LibraryFixture library;
-    const QString text = library.Folder() + "/notes.mp3";
-    QFile notes(text);
-    notes.open(QIODevice::WriteOnly);
+    QFile notes(library.Folder() + "/notes.mp3");
+    QVERIFY(notes.open(QIODevice::WriteOnly));
     notes.write("not music");
     notes.close();
+    // A FIFO would block a reader for ever.
+    QCOMPARE(::mkfifo(LocalPath::toBytes(library.Folder() + "/fifo.mp3").constData(), 0644), 0);
+    QVERIFY(QFile::copy(kSamples + "/etude.mp3", library.Folder() + "/etude.mp3"));
+    const QString current = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(library.Folder()));
     QStringList reported;
     const int imported = LibraryImport::ImportFiles(
-        library.Path(), {text, library.Folder() + "/missing.mp3", kSamples + "/etude.mp3"}, 0,
-        nullptr, [&](const QString& path, LibraryImport::Outcome outcome) {
-            reported << LocalPath::fileName(path) + '=' + QString::number(int(outcome));
+        library.Path(), {"notes.mp3", "missing.mp3", "fifo.mp3", "./sub/../etude.mp3"}, 0, nullptr,
+        [&](const QString& path, LibraryImport::Outcome outcome, const QString& reason) {
+            reported << QStringList{path, QString::number(int(outcome)), reason}.join('|');
         });
+    QDir::setCurrent(current);
     QCOMPARE(imported, 1);
-    QCOMPARE(reported, (QStringList{"notes.mp3=1", "missing.mp3=1", "etude.mp3=0"}));
-    QCOMPARE(LibraryImport::ImportFiles(library.Folder() + "/none.fif", {text}, 0), -1);
+    const QString top = library.Folder() + '/';
+    QCOMPARE(reported, (QStringList{top + "notes.mp3|1|not a music file the player can read",
+                                    top + "missing.mp3|2|" + std::strerror(ENOENT),
+                                    top + "fifo.mp3|2|not a regular file", top + "etude.mp3|0|"}));
+    QCOMPARE(library.Ids(LibrarySql::kTopicInOrder, {0}), QList<int>{0});
+    CLibraryDb db;
+    QVERIFY(db.OpenQuery(library.Path(), LibrarySql::kLastRow) && db.LastRow());
+    QCOMPARE(db.m_row.chPath, top + "etude.mp3");
+}
+
+void TestLibraryImport::databaseNotKeeping_data() {
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<int>("lastId");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("locked") << true << 5 << "the library did not keep it (read-only or locked)";
+    QTest::newRow("no id left") << false << std::numeric_limits<int>::max()
+                                << "the library has no id left after 2147483647";
+}
+
+// Nothing is reported imported unless the database kept it.
+void TestLibraryImport::databaseNotKeeping() {
+    QFETCH(bool, locked);
+    QFETCH(int, lastId);
+    QFETCH(QString, reason);
+    LibraryFixture library;
+    library.AddRow(lastId, 0, "old");
+    CLibraryDb writer;
+    QVERIFY(writer.OpenQuery(library.Path(), nullptr));
+    QVERIFY(!locked || writer.BeginTransaction());
+    QStringList reported;
+    QCOMPARE(LibraryImport::ImportFiles(
+                 library.Path(), {kSamples + "/etude.mp3"}, 0, nullptr,
+                 [&](const QString&, LibraryImport::Outcome outcome, const QString& why) {
+                     reported << QString::number(int(outcome)) + '|' + why;
+                 }),
+             -1);
+    QCOMPARE(reported, QStringList{"3|" + reason});
+    writer.CloseQuery();
+    QCOMPARE(library.Ids(nullptr), QList<int>{lastId});
+    QCOMPARE(LibraryImport::ImportFiles(library.Folder() + "/none.fif", {"a.mp3"}, 0), -1);
 }
 
 void TestLibraryImport::idRule_data() {
@@ -205,6 +326,30 @@ void TestLibraryImport::folderWalkOrder() {
                                  top + "sub/b.mp3", top + "sub/deeper/c.MP3"}));
 }
 
+// Links back up the tree would walk for ever; each folder is read once, and
+// a folder that cannot be read is told with the system's reason.
+void TestLibraryImport::folderLinksWalkedOnce() {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("sub/closed");
+    for (const char* name : {"a.mp3", "sub/b.mp3"})
+        QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
+    QVERIFY(QFile::link("..", dir.filePath("sub/up")));
+    QVERIFY(QFile::link(dir.path(), dir.filePath("sub/top")));
+    QVERIFY(QFile::setPermissions(dir.filePath("sub/closed"), {}));
+    QStringList paths;
+    QStringList reported;
+    LibraryImport::CollectMusicFiles(
+        dir.path() + "/.", paths,
+        [&](const QString& path, LibraryImport::Outcome outcome, const QString& reason) {
+            reported << QStringList{path, QString::number(int(outcome)), reason}.join('|');
+        });
+    QFile::setPermissions(dir.filePath("sub/closed"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(paths, (QStringList{dir.filePath("a.mp3"), dir.filePath("sub/b.mp3")}));
+    if (::geteuid() != 0)
+        QCOMPARE(reported, QStringList{dir.filePath("sub/closed") + "|2|" + std::strerror(EACCES)});
+}
+
 void TestLibraryImport::gbkFileNameImportedEditedMoved() {
     LibraryFixture library;
     QDir(library.Folder()).mkpath("in");
@@ -239,7 +384,9 @@ void TestLibraryImport::gbkFileNameImportedEditedMoved() {
     QCOMPARE(TagReader::ReadMediaInfo(moved)->title, "新标题");
     // The link page names the file readably.
     const LinkPage::Entry entry = LinkPage::ForLibraryFile("新标题", moved);
-    QCOMPARE(entry.href, "file://" + library.Folder() + "/out/老歌.mp3");
+    QCOMPARE(entry.href, "file://" + library.Folder() + "/out/%C0%CF%B8%E8.mp3");
+    // Found by the name it shows.
+    QCOMPARE(LocalSearch::Find(library.Path(), "老歌").size(), size_t(1));
     QCOMPARE(entry.text, "老歌.mp3");
     // Moving onto an existing file asks first.
     CopySample("etude.mp3", library.Folder() + "/in", gbkName);
@@ -263,4 +410,22 @@ void TestLibraryImport::trashKeepsTheFile() {
 }
 
 QTEST_GUILESS_MAIN(TestLibraryImport)
+// A file of the user's named like a partial copy is neither cut nor removed.
+void TestLibraryImport::copyLeavesOtherFilesAlone() {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("out");
+    QFile user(dir.filePath("out/etude.mp3.part"));
+    QVERIFY(user.open(QIODevice::WriteOnly));
+    user.write("keep me");
+    user.close();
+    QCOMPARE(LibraryFiles::CopyTo(kSamples + "/etude.mp3", dir.filePath("out"), false),
+             LibraryFiles::Result::Done);
+    QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::Files),
+             (QStringList{"etude.mp3", "etude.mp3.part"}));
+    QVERIFY(user.open(QIODevice::ReadOnly));
+    QCOMPARE(user.readAll(), QByteArray("keep me"));
+    QCOMPARE(QFileInfo(dir.filePath("out/etude.mp3")).size(),
+             QFileInfo(kSamples + "/etude.mp3").size());
+}
+
 #include "tst_libraryimport.moc"

@@ -63,10 +63,10 @@ void TestLinkPage::libraryRowEntry_data() {
         << "/home/u/Music/b c.mp3"
         << QByteArray("<p>Song A\xa1\xa1<a href=\"file:///home/u/Music/b c.mp3\">b "
                       "c.mp3</a></p>\r\n");
-    QTest::newRow("a GBK file name, shown decoded")
+    QTest::newRow("a GBK file name, shown decoded, linked by its bytes")
         << LocalPath::fromBytes("/m/\xC0\xCF.mp3")
-        << "<p>Song A\xa1\xa1<a href=\"file:///m/" + CodePage::fromUnicode(u"老") + ".mp3\">" +
-               CodePage::fromUnicode(u"老") + ".mp3</a></p>\r\n";
+        << "<p>Song A\xa1\xa1<a href=\"file:///m/%C0%CF.mp3\">" + CodePage::fromUnicode(u"老") +
+               ".mp3</a></p>\r\n";
 }
 
 void TestLinkPage::libraryRowEntry() {

@@ -9,6 +9,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 constexpr int kPathRole = Qt::UserRole + 1;
 enum ControlId {
@@ -77,8 +79,15 @@ CImportOrderDlg::CImportOrderDlg(QStringList& paths, QWidget* parent)
                                            "您可以随意调整文件顺序。"));
     note->setWordWrap(true);
     grid->addWidget(note, 12, 0, 1, 3);
+    // Sorted once rather than placed one by one: a folder may hold tens of
+    // thousands of files.
+    QList<QListWidgetItem*> items;
     for (const QString& path : paths)
-        AddRow(m_left, NewItem(path));
+        items << NewItem(path);
+    std::stable_sort(items.begin(), items.end(),
+                     [](const auto* a, const auto* b) { return a->text() < b->text(); });
+    for (QListWidgetItem* item : items)
+        m_left->addItem(item);
     resize(1000, 480);
 }
 
@@ -138,11 +147,18 @@ void CImportOrderDlg::AddRow(QListWidget* list, QListWidgetItem* item) {
         list->addItem(item);
         return;
     }
-    // The left list keeps ascending order as rows arrive.
-    int row = 0;
-    while (row < list->count() && list->item(row)->text() <= item->text())
-        ++row;
-    list->insertItem(row, item);
+    // The left list keeps ascending order as rows arrive, after equal texts;
+    // the place is found by halving, as the list may be long.
+    int low = 0;
+    int high = list->count();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (list->item(middle)->text() <= item->text())
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    list->insertItem(low, item);
 }
 
 void CImportOrderDlg::accept() {
