@@ -326,26 +326,29 @@ void TestDownloadList::rowImagesFollowTheJob() {
 
 void TestDownloadList::doubleClickAsksForTheName() {
     addResult(3); // 竹林深处, by 苏青, album 山水
-    DialogAnswerer answer([](QDialog* dialog) {
-        QCOMPARE(dialog->objectName(), QString::number(IDD_SAVE));
-        auto* name = dialog->findChild<QLineEdit*>("1004");
-        QCOMPARE(name->text(), QString("竹林深处.rm"));
-        // The naming boxes rebuild the name.
-        dialog->findChild<QCheckBox*>("1060")->click(); // artist
-        dialog->findChild<QCheckBox*>("1059")->click(); // title
-        QCOMPARE(name->text(), QString("竹林深处苏青.rm"));
-        dialog->accept();
-    });
-    const QModelIndex row = m_dlg->ResultList()->model()->index(0, 1);
-    m_dlg->ResultList()->setCurrentIndex(row);
-    emit m_dlg->ResultList()->doubleClicked(row);
-    QCOMPARE(answer.Count(), 1);
-    QCOMPARE(downloads().rowCount(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(state(0), int(DownloadJob::Completed), 20000);
-    QCOMPARE(downloads().Text(0, ResultListModel::PathColumn), m_saveDir + "竹林深处苏青.rm");
-    // OK keeps the dialog's naming for good.
-    QCOMPARE(m_dlg->Settings().naming.nByArtist, 1);
-    QCOMPARE(m_dlg->Settings().naming.nByTitle, 1);
+    {
+        // Gone before the next dialog, or its timer would answer that one too.
+        DialogAnswerer answer([](QDialog* dialog) {
+            QCOMPARE(dialog->objectName(), QString::number(IDD_SAVE));
+            auto* name = dialog->findChild<QLineEdit*>("1004");
+            QCOMPARE(name->text(), QString("竹林深处.rm"));
+            // The naming boxes rebuild the name.
+            dialog->findChild<QCheckBox*>("1060")->click(); // artist
+            dialog->findChild<QCheckBox*>("1059")->click(); // title
+            QCOMPARE(name->text(), QString("竹林深处苏青.rm"));
+            dialog->accept();
+        });
+        const QModelIndex row = m_dlg->ResultList()->model()->index(0, 1);
+        m_dlg->ResultList()->setCurrentIndex(row);
+        emit m_dlg->ResultList()->doubleClicked(row);
+        QCOMPARE(answer.Count(), 1);
+        QCOMPARE(downloads().rowCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(state(0), int(DownloadJob::Completed), 20000);
+        QCOMPARE(downloads().Text(0, ResultListModel::PathColumn), m_saveDir + "竹林深处苏青.rm");
+        // OK keeps the dialog's naming for good.
+        QCOMPARE(m_dlg->Settings().naming.nByArtist, 1);
+        QCOMPARE(m_dlg->Settings().naming.nByTitle, 1);
+    }
 
     // Cancel: no row, the result stays.
     addResult(1);
