@@ -9,7 +9,6 @@
 #include "TerminationSignals.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QTimer>
 #include <QUrl>
 
@@ -206,22 +205,22 @@ int CommandLineDownload::Run(const Request& request) {
     for (int row = 0; row < list.rowCount(); ++row)
         m_lastBytes[list.Job(row)->nId] = {manager.DownloadedBytes(row), 0};
 
-    QEventLoop loop;
+    // The application's own loop is this mode's main loop.
     bool interrupted = false;
     TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, &loop, [&] {
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &termination, [&] {
         interrupted = true;
-        loop.quit();
+        QCoreApplication::quit();
     });
     QTimer ticks;
-    QObject::connect(&ticks, &QTimer::timeout, &loop, [&] {
+    QObject::connect(&ticks, &QTimer::timeout, &ticks, [&] {
         ShowProgress(manager, false);
         if (AllEnded(manager))
-            loop.quit();
+            QCoreApplication::quit();
     });
     ticks.start(kTickMs);
     if (!AllEnded(manager))
-        loop.exec();
+        QCoreApplication::exec();
     ShowProgress(manager, true);
     if (interrupted) {
         for (int row = 0; row < list.rowCount(); ++row)

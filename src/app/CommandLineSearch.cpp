@@ -6,7 +6,6 @@
 #include "StringTable.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QTimer>
 
 namespace {
@@ -63,7 +62,6 @@ int CommandLineSearch::run(const Request& request) {
     browser.SetProxy(m_settings.SearchProxy());
     ResultListModel results(false);
     SearchSession session(browser, results);
-    QEventLoop loop;
     int status = 0;
     QObject::connect(&session, &SearchSession::noConnection, [&] {
         std::fprintf(m_err, "melodex: %s (%s)\n",
@@ -74,12 +72,14 @@ int CommandLineSearch::run(const Request& request) {
     QObject::connect(&session, &SearchSession::lyricsFound, [&](const QString& lyrics) {
         std::fprintf(m_out, "%s\n", QString(lyrics).remove('\r').trimmed().toUtf8().constData());
     });
-    QObject::connect(&session, &SearchSession::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&session, &SearchSession::finished, &session, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     QTimer ticks;
     QObject::connect(&ticks, &QTimer::timeout, &session, &SearchSession::OnTimer);
     ticks.start(kTickMs);
     session.Start({m_settings.strSearchUrl, request.keyword, *fileType, pages});
-    loop.exec();
+    // The application's own loop is this mode's main loop.
+    QCoreApplication::exec();
 
     for (int row = 0; row < results.rowCount(); ++row)
         printRow({results.Text(row, ResultListModel::TitleColumn),
