@@ -22,3 +22,17 @@ void AppSettings::UseEngine(const QString& baseUrl) {
 MiniBrowser::Proxy AppSettings::SearchProxy() const {
     return {nProxyType, strProxyHost, nProxyPort, strProxyUser, strProxyPassword};
 }
+
+DownloadSettings AppSettings::ForDownloads() const {
+    DownloadSettings settings;
+    settings.nMaxJobs = nMaxJobs;
+    settings.nProxyType = nProxyType;
+    settings.nProxyPort = nProxyPort;
+    settings.strProxyHost = strProxyHost;
+    settings.strProxyUser = strProxyUser;
+    settings.strProxyPassword = strProxyPassword;
+    settings.naming = naming;
+    settings.strSaveDir = strSaveDir;
+    settings.nNoPrompt = nNoPrompt;
+    return settings;
+}

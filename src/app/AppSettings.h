@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DownloadSettings.h"
 #include "FileType.h"
 #include "MiniBrowser.h"
 #include "NamingFlags.h"
@@ -36,6 +37,8 @@ struct AppSettings {
 
     // The proxy the search browser goes through.
     MiniBrowser::Proxy SearchProxy() const;
+    // What the download manager works with, from these settings.
+    DownloadSettings ForDownloads() const;
 
     // The music folder's Melodex folder: where downloads go unless the user chose another.
     static QString DefaultSaveDir();

@@ -57,12 +57,7 @@ bool CommandLineDownload::ParseProxy(const QString& text, DownloadSettings& sett
 }
 
 bool CommandLineDownload::Configure(const Request& request, DownloadSettings& settings) {
-    settings.nMaxJobs = m_settings.nMaxJobs;
-    settings.nProxyType = m_settings.nProxyType;
-    settings.nProxyPort = m_settings.nProxyPort;
-    settings.strProxyHost = m_settings.strProxyHost;
-    settings.strProxyUser = m_settings.strProxyUser;
-    settings.strProxyPassword = m_settings.strProxyPassword;
+    settings = m_settings.ForDownloads();
     settings.strSaveDir = AppSettings::NormalizeSaveDir(
         request.saveDir.isEmpty() ? m_settings.strSaveDir : request.saveDir);
     if (!request.jobsLimit.isEmpty()) {

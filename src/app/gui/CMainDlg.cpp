@@ -740,17 +740,7 @@ void CMainDlg::CreateDownloadManager() {
 void CMainDlg::ApplyDownloadSettings() {
     if (!m_downloads)
         return;
-    DownloadSettings settings;
-    settings.nMaxJobs = m_settings.nMaxJobs;
-    settings.nProxyType = m_settings.nProxyType;
-    settings.nProxyPort = m_settings.nProxyPort;
-    settings.strProxyHost = m_settings.strProxyHost;
-    settings.strProxyUser = m_settings.strProxyUser;
-    settings.strProxyPassword = m_settings.strProxyPassword;
-    settings.naming = m_settings.naming;
-    settings.strSaveDir = m_settings.strSaveDir;
-    settings.nNoPrompt = m_settings.nNoPrompt;
-    m_downloads->SetSettings(settings);
+    m_downloads->SetSettings(m_settings.ForDownloads());
 }
 
 bool CMainDlg::AskSaveAs(CDownloadManager::SaveRequest& request) {
