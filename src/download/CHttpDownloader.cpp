@@ -45,13 +45,12 @@ void CHttpDownloader::SetProxy(ProxyType type, int port, const QString& host, co
                                const QString& password) {
     if (type == ProxyType::None)
         return;
-    // The settings' HTTP proxy speaks HTTP/1.1; SOCKS4 and SOCKS4A have no login.
-    const int layerType = static_cast<int>(type == ProxyType::Http10 ? ProxyType::Http11 : type);
+    // SOCKS4 and SOCKS4A have no login.
     const bool login = !user.isEmpty() && !password.isEmpty() && type >= ProxyType::Socks5;
     if (login)
-        m_proxyLayer->SetProxy(layerType, host, port, user, password);
+        m_proxyLayer->SetProxy(type, host, port, user, password);
     else
-        m_proxyLayer->SetProxy(layerType, host, port);
+        m_proxyLayer->SetProxy(type, host, port);
     AppendLayer(m_proxyLayer.get());
 }
 

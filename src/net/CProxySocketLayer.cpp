@@ -62,19 +62,19 @@ QByteArray FailureText(const char* known, const char* prefix, int number) {
 
 } // namespace
 
-void CProxySocketLayer::SetProxy(int type) {
+void CProxySocketLayer::SetProxy(ProxyType type) {
     m_nProxyType = type;
 }
 
-void CProxySocketLayer::SetProxy(int type, const QString& host, unsigned port) {
+void CProxySocketLayer::SetProxy(ProxyType type, const QString& host, unsigned port) {
     m_nProxyType = type;
     m_strProxyHost = host;
     m_nProxyPort = port;
     m_bUseLogin = false;
 }
 
-void CProxySocketLayer::SetProxy(int type, const QString& host, unsigned port, const QString& user,
-                                 const QString& password) {
+void CProxySocketLayer::SetProxy(ProxyType type, const QString& host, unsigned port,
+                                 const QString& user, const QString& password) {
     SetProxy(type, host, port);
     m_strUser = user;
     m_strPassword = password;
@@ -119,7 +119,7 @@ bool CProxySocketLayer::CheckRequest(const QByteArray& target) {
 }
 
 bool CProxySocketLayer::Connect(const QString& host, unsigned port) {
-    if (m_nProxyType == NoProxy)
+    if (m_nProxyType == ProxyType::None)
         return CSocketLayer::Connect(host, port);
     const QByteArray name = host.toUtf8();
     if (!CheckRequest(name))
@@ -144,7 +144,7 @@ bool CProxySocketLayer::Connect(const QString& host, unsigned port) {
 }
 
 void CProxySocketLayer::OnTargetLookedUp(int error, in_addr_t address) {
-    if (error != 0 && m_nProxyType == Socks4) {
+    if (error != 0 && m_nProxyType == ProxyType::Socks4) {
         NotifyOwner(kLayerSpecific, CannotResolveTarget, 0, nullptr);
         PostEvent(FD_CONNECT, WSAEINVAL, true);
         Reset();
@@ -159,7 +159,7 @@ void CProxySocketLayer::OnTargetLookedUp(int error, in_addr_t address) {
 }
 
 bool CProxySocketLayer::Connect(const sockaddr* address, socklen_t length) {
-    if (m_nProxyType == NoProxy)
+    if (m_nProxyType == ProxyType::None)
         return CSocketLayer::Connect(address, length);
     if (!CheckRequest({}))
         return false;
@@ -177,7 +177,7 @@ bool CProxySocketLayer::Connect(const sockaddr* address, socklen_t length) {
 }
 
 bool CProxySocketLayer::Listen(int peerAddress) {
-    if (m_nProxyType == NoProxy)
+    if (m_nProxyType == ProxyType::None)
         return CSocketLayer::Listen(peerAddress);
     if (!ConnectToProxy())
         return false;
@@ -188,7 +188,7 @@ bool CProxySocketLayer::Listen(int peerAddress) {
 }
 
 bool CProxySocketLayer::Accept(CAsyncSocketEx& socket, sockaddr* address, socklen_t* length) {
-    if (m_nProxyType == NoProxy)
+    if (m_nProxyType == ProxyType::None)
         return CSocketLayer::Accept(socket, address, length);
     // The proxied connection is this layer's own socket.
     return !address || GetPeerName(address, length);
@@ -225,7 +225,7 @@ int CProxySocketLayer::Send(const void* data, int length, int flags) {
 }
 
 bool CProxySocketLayer::GetPeerName(sockaddr* address, socklen_t* length) {
-    if (m_nProxyType == NoProxy)
+    if (m_nProxyType == ProxyType::None)
         return CSocketLayer::GetPeerName(address, length);
     if (State() == NotASocket)
         return Fail(WSAENOTSOCK);
@@ -240,7 +240,7 @@ bool CProxySocketLayer::GetPeerName(sockaddr* address, socklen_t* length) {
 }
 
 bool CProxySocketLayer::GetPeerName(QString& address, unsigned& port) {
-    if (m_nProxyType == NoProxy)
+    if (m_nProxyType == ProxyType::None)
         return CSocketLayer::GetPeerName(address, port);
     sockaddr_in peer = {};
     socklen_t length = sizeof peer;
@@ -299,7 +299,7 @@ bool CProxySocketLayer::SendStep(const QByteArray& message) {
 }
 
 void CProxySocketLayer::OnConnect(int error) {
-    if (m_nProxyType == NoProxy) {
+    if (m_nProxyType == ProxyType::None) {
         PostEvent(FD_CONNECT, error, true);
         return;
     }
@@ -317,11 +317,11 @@ void CProxySocketLayer::OnConnect(int error) {
     FreeBuffers();
     QByteArray first;
     switch (m_nProxyType) {
-    case Socks4:
-    case Socks4A:
+    case ProxyType::Socks4:
+    case ProxyType::Socks4A:
         first = Socks4Request();
         break;
-    case Socks5:
+    case ProxyType::Socks5:
         first = m_bUseLogin ? QByteArray("\x05\x02\x02\x00", 4) : QByteArray("\x05\x01\x00", 3);
         break;
     default:
@@ -363,11 +363,11 @@ void CProxySocketLayer::OnReceive(int error) {
     if (m_nStep == 0)
         return;
     switch (m_nProxyType) {
-    case Socks4:
-    case Socks4A:
+    case ProxyType::Socks4:
+    case ProxyType::Socks4A:
         ReceiveSocks4();
         break;
-    case Socks5:
+    case ProxyType::Socks5:
         ReceiveSocks5();
         break;
     default:
@@ -559,7 +559,8 @@ QByteArray CProxySocketLayer::HttpRequest() const {
     }
     const QByteArray where = target + ':' + QByteArray::number(ntohs(m_nTargetPort));
     QByteArray request = "CONNECT " + where;
-    request += m_nProxyType == Http10 ? " HTTP/1.0\r\n" : " HTTP/1.1\r\nHost: " + where + "\r\n";
+    request += m_nProxyType == ProxyType::Http10 ? " HTTP/1.0\r\n"
+                                                 : " HTTP/1.1\r\nHost: " + where + "\r\n";
     if (m_bUseLogin) {
         const QByteArray credentials = m_strUser.toUtf8() + ':' + m_strPassword.toUtf8();
         const QByteArray code = credentials.toBase64();

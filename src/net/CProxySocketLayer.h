@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CSocketLayer.h"
+#include "ProxyType.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,7 +15,6 @@
 // OnLayerNotify.
 class CProxySocketLayer : public CSocketLayer {
 public:
-    enum ProxyType { NoProxy = 0, Socks4 = 1, Socks4A = 2, Socks5 = 3, Http10 = 4, Http11 = 5 };
     enum Operation { NoOperation = 0, ConnectOperation = 1, ListenOperation = 2 };
     // OnLayerNotify type 1 codes.
     enum Report {
@@ -32,12 +32,11 @@ public:
     // The longest name or login a SOCKS message can carry (one length byte).
     static constexpr int kMaxNameLength = 255;
 
-    void SetProxy(int type);
-    void SetProxy(int type, const QString& host, unsigned port);
-    void SetProxy(int type, const QString& host, unsigned port, const QString& user,
+    void SetProxy(ProxyType type);
+    void SetProxy(ProxyType type, const QString& host, unsigned port);
+    void SetProxy(ProxyType type, const QString& host, unsigned port, const QString& user,
                   const QString& password);
 
-    int ProxyType() const { return m_nProxyType; }
     int Step() const { return m_nStep; }
 
     bool Connect(const QString& host, unsigned port) override;
@@ -92,7 +91,7 @@ private:
     int m_nOperation = NoOperation;
     quint16 m_nTargetPort = 0;    // network order
     quint32 m_nTargetAddress = 0; // network order; 0 when only a name is known
-    int m_nProxyType = NoProxy;
+    ProxyType m_nProxyType = ProxyType::None;
     QString m_strProxyHost;
     unsigned m_nProxyPort = 0;
     QString m_strUser;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The kinds of proxy, shared by the settings, the search browser and the
-// proxy negotiation layer, numbered as that layer numbers them. DataSet.ini
+// proxy negotiation layer. DataSet.ini
 // keeps its own numbers (0 to 4, 4 for HTTP), converted by ProxyTypes only.
 enum class ProxyType : int {
     None = 0,

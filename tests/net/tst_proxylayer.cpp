@@ -106,7 +106,7 @@ private slots:
 private:
     // Connects through a proxy at the peer; returns when the owner has its connect event.
     void ConnectThrough(RecordingSocket& socket, CProxySocketLayer& layer, const QString& target,
-                        int type, bool login, quint16 proxyPort);
+                        ProxyType type, bool login, quint16 proxyPort);
 };
 
 void TestProxyLayer::initTestCase() {
@@ -119,7 +119,7 @@ void TestProxyLayer::initTestCase() {
 }
 
 void TestProxyLayer::ConnectThrough(RecordingSocket& socket, CProxySocketLayer& layer,
-                                    const QString& target, int type, bool login,
+                                    const QString& target, ProxyType type, bool login,
                                     quint16 proxyPort) {
     if (login)
         layer.SetProxy(type, "127.0.0.1", proxyPort, "user", "pw");
@@ -136,12 +136,11 @@ void TestProxyLayer::ConnectThrough(RecordingSocket& socket, CProxySocketLayer& 
 
 void TestProxyLayer::failures_data() {
     QTest::addColumn<QString>("script");
-    QTest::addColumn<int>("type");
+    QTest::addColumn<ProxyType>("type");
     QTest::addColumn<bool>("login");
     QTest::addColumn<int>("report");
     QTest::addColumn<QByteArray>("text");
-    const int s4 = CProxySocketLayer::Socks4, s5 = CProxySocketLayer::Socks5,
-              h = CProxySocketLayer::Http11;
+    const ProxyType s4 = ProxyType::Socks4, s5 = ProxyType::Socks5, h = ProxyType::Http11;
     QTest::newRow("socks4 91") << "socks4 91" << s4 << false << 2
                                << QByteArray("Request rejected or failed");
     QTest::newRow("socks4 92") << "socks4 92" << s4 << false << 2
@@ -184,7 +183,7 @@ void TestProxyLayer::failures_data() {
 
 void TestProxyLayer::failures() {
     QFETCH(QString, script);
-    QFETCH(int, type);
+    QFETCH(ProxyType, type);
     QFETCH(bool, login);
     QFETCH(int, report);
     QFETCH(QByteArray, text);
@@ -202,7 +201,7 @@ void TestProxyLayer::failures() {
 }
 
 void TestProxyLayer::handshakes_data() {
-    QTest::addColumn<int>("type");
+    QTest::addColumn<ProxyType>("type");
     QTest::addColumn<bool>("login");
     QTest::addColumn<QString>("target");
     QTest::addColumn<QByteArray>("expectedRequest");
@@ -210,42 +209,42 @@ void TestProxyLayer::handshakes_data() {
     QTest::addColumn<bool>("pickNoLogin");
     const QByteArray port80 = Bytes({0, 80});
     QTest::newRow("socks4 by address, reply byte by byte")
-        << int(CProxySocketLayer::Socks4) << false << "127.0.0.1"
+        << ProxyType::Socks4 << false << "127.0.0.1"
         << Bytes({4, 1}) + port80 + Bytes({127, 0, 0, 1, 0}) << Bytes({0, 90, 0, 0, 0, 0, 0, 0})
         << false;
     QTest::newRow("socks4a by name")
-        << int(CProxySocketLayer::Socks4A) << false << "remote.example"
+        << ProxyType::Socks4A << false << "remote.example"
         << Bytes({4, 1}) + port80 + Bytes({0, 0, 0, 1, 0}) + "remote.example" + Bytes({0})
         << Bytes({0, 90, 0, 0, 0, 0, 0, 0}) << false;
     QTest::newRow("socks4a, a local name goes as an address")
-        << int(CProxySocketLayer::Socks4A) << false << "melodex.test"
+        << ProxyType::Socks4A << false << "melodex.test"
         << Bytes({4, 1}) + port80 + Bytes({127, 0, 0, 1, 0}) << Bytes({0, 90, 0, 0, 0, 0, 0, 0})
         << false;
     QTest::newRow("socks5 by name")
-        << int(CProxySocketLayer::Socks5) << false << "remote.example"
+        << ProxyType::Socks5 << false << "remote.example"
         << Bytes({5, 1, 0}) + Bytes({5, 1, 0, 3, 14}) + "remote.example" + port80 << Socks5Reply(0)
         << false;
     QTest::newRow("socks5 with login")
-        << int(CProxySocketLayer::Socks5) << true << "127.0.0.1"
+        << ProxyType::Socks5 << true << "127.0.0.1"
         << Bytes({5, 2, 2, 0}) + Bytes({1, 4}) + "user" + Bytes({2}) + "pw" +
                Bytes({5, 1, 0, 1, 127, 0, 0, 1}) + port80
         << Socks5Reply(0) << false;
     QTest::newRow("socks5 login not needed")
-        << int(CProxySocketLayer::Socks5) << true << "127.0.0.1"
+        << ProxyType::Socks5 << true << "127.0.0.1"
         << Bytes({5, 2, 2, 0}) + Bytes({5, 1, 0, 1, 127, 0, 0, 1}) + port80 << Socks5Reply(0)
         << true;
-    QTest::newRow("http/1.0") << int(CProxySocketLayer::Http10) << false << "remote.example"
+    QTest::newRow("http/1.0") << ProxyType::Http10 << false << "remote.example"
                               << QByteArray("CONNECT remote.example:80 HTTP/1.0\r\n\r\n")
                               << QByteArray("HTTP/1.0 200 Connection established\r\n\r\n") << false;
     QTest::newRow("http/1.1 with login")
-        << int(CProxySocketLayer::Http11) << true << "127.0.0.1"
+        << ProxyType::Http11 << true << "127.0.0.1"
         << QByteArray("CONNECT 127.0.0.1:80 HTTP/1.1\r\nHost: 127.0.0.1:80\r\nAuthorization: Basic "
                       "dXNlcjpwdw==\r\nProxy-Authorization: Basic dXNlcjpwdw==\r\n\r\n")
         << QByteArray("HTTP/1.1 200 OK\r\n\r\n") << false;
 }
 
 void TestProxyLayer::handshakes() {
-    QFETCH(int, type);
+    QFETCH(ProxyType, type);
     QFETCH(bool, login);
     QFETCH(QString, target);
     QFETCH(QByteArray, expectedRequest);
@@ -253,7 +252,7 @@ void TestProxyLayer::handshakes() {
     QFETCH(bool, pickNoLogin);
     QByteArray request;
     ScriptedPeer proxy([&](Conn& c) {
-        if (type == CProxySocketLayer::Socks5) {
+        if (type == ProxyType::Socks5) {
             request = c.Read(login ? 4 : 3);
             c.Write(Bytes({5, login && !pickNoLogin ? 2 : 0}));
             if (login && !pickNoLogin) {
@@ -262,7 +261,7 @@ void TestProxyLayer::handshakes() {
             }
             request += c.Read(expectedRequest.size() - request.size());
             c.Write(reply);
-        } else if (type >= CProxySocketLayer::Http10) {
+        } else if (type >= ProxyType::Http10) {
             request = c.ReadUntil("\r\n\r\n");
             c.WriteSlowly(reply, 1);
         } else {
@@ -289,7 +288,7 @@ void TestProxyLayer::socks4CannotSendAnUnresolvedName() {
     ScriptedPeer proxy([](Conn&) {});
     CProxySocketLayer layer; // outlives the socket it serves
     RecordingSocket socket;
-    layer.SetProxy(CProxySocketLayer::Socks4, "127.0.0.1", proxy.Port());
+    layer.SetProxy(ProxyType::Socks4, "127.0.0.1", proxy.Port());
     socket.AppendLayer(&layer);
     QVERIFY(socket.Create());
     // The name is looked up off the socket's thread: the refusal is the connect event.
@@ -310,7 +309,7 @@ void TestProxyLayer::connectToAMissingProxy() {
     }
     CProxySocketLayer layer; // outlives the socket it serves
     RecordingSocket socket;
-    layer.SetProxy(CProxySocketLayer::Socks5, "127.0.0.1", port);
+    layer.SetProxy(ProxyType::Socks5, "127.0.0.1", port);
     socket.AppendLayer(&layer);
     QVERIFY(socket.Create());
     socket.Connect("127.0.0.1", 80);
@@ -323,20 +322,20 @@ void TestProxyLayer::connectToAMissingProxy() {
 }
 
 void TestProxyLayer::proxyClosesMidHandshake_data() {
-    QTest::addColumn<int>("type");
+    QTest::addColumn<ProxyType>("type");
     QTest::addColumn<bool>("login");
     QTest::addColumn<int>("readBeforeClosing");
-    QTest::newRow("socks4") << int(CProxySocketLayer::Socks4) << false << 9;
-    QTest::newRow("socks4, half a reply") << int(CProxySocketLayer::Socks4) << false << -1;
-    QTest::newRow("socks4a") << int(CProxySocketLayer::Socks4A) << false << 3;
-    QTest::newRow("socks5 greeting") << int(CProxySocketLayer::Socks5) << false << 3;
-    QTest::newRow("socks5 login") << int(CProxySocketLayer::Socks5) << true << 4;
-    QTest::newRow("http/1.0") << int(CProxySocketLayer::Http10) << false << 10;
-    QTest::newRow("http/1.1, half an answer") << int(CProxySocketLayer::Http11) << false << -2;
+    QTest::newRow("socks4") << ProxyType::Socks4 << false << 9;
+    QTest::newRow("socks4, half a reply") << ProxyType::Socks4 << false << -1;
+    QTest::newRow("socks4a") << ProxyType::Socks4A << false << 3;
+    QTest::newRow("socks5 greeting") << ProxyType::Socks5 << false << 3;
+    QTest::newRow("socks5 login") << ProxyType::Socks5 << true << 4;
+    QTest::newRow("http/1.0") << ProxyType::Http10 << false << 10;
+    QTest::newRow("http/1.1, half an answer") << ProxyType::Http11 << false << -2;
 }
 
 void TestProxyLayer::proxyClosesMidHandshake() {
-    QFETCH(int, type);
+    QFETCH(ProxyType, type);
     QFETCH(bool, login);
     QFETCH(int, readBeforeClosing);
     ScriptedPeer proxy([readBeforeClosing](Conn& c) {
@@ -379,7 +378,7 @@ void TestProxyLayer::socks5ReplyCarriesItsAddressType() {
     });
     CProxySocketLayer layer; // outlives the socket it serves
     RecordingSocket socket;
-    ConnectThrough(socket, layer, "127.0.0.1", CProxySocketLayer::Socks5, false, proxy.Port());
+    ConnectThrough(socket, layer, "127.0.0.1", ProxyType::Socks5, false, proxy.Port());
     QCOMPARE(socket.events.first(), (RecordingSocket::Event{FD_CONNECT, 0}));
     QTRY_COMPARE_WITH_TIMEOUT(socket.received, serverBytes, 5000);
 }
@@ -400,7 +399,7 @@ void TestProxyLayer::bytesAfterTheConnectAnswerArrive() {
     });
     CProxySocketLayer layer; // outlives the socket it serves
     RecordingSocket socket;
-    layer.SetProxy(CProxySocketLayer::Http11, "127.0.0.1", proxy.Port());
+    layer.SetProxy(ProxyType::Http11, "127.0.0.1", proxy.Port());
     socket.AppendLayer(&layer);
     QVERIFY(socket.Create());
     if (handOff)
@@ -425,26 +424,24 @@ void TestProxyLayer::bytesAfterTheConnectAnswerArrive() {
 }
 
 void TestProxyLayer::requestsAProxyCannotCarryAreRefused_data() {
-    QTest::addColumn<int>("type");
+    QTest::addColumn<ProxyType>("type");
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
     const QString longName = QString(256, 'a');
-    QTest::newRow("socks5 target name")
-        << int(CProxySocketLayer::Socks5) << longName << QString() << QString();
+    QTest::newRow("socks5 target name") << ProxyType::Socks5 << longName << QString() << QString();
     QTest::newRow("socks4a target name")
-        << int(CProxySocketLayer::Socks4A) << longName << QString() << QString();
-    QTest::newRow("socks5 user name")
-        << int(CProxySocketLayer::Socks5) << "127.0.0.1" << longName << "pw";
-    QTest::newRow("socks5 password, by address") << int(CProxySocketLayer::Socks5) << "127.0.0.1"
+        << ProxyType::Socks4A << longName << QString() << QString();
+    QTest::newRow("socks5 user name") << ProxyType::Socks5 << "127.0.0.1" << longName << "pw";
+    QTest::newRow("socks5 password, by address") << ProxyType::Socks5 << "127.0.0.1"
                                                  << "user" << QString(300, 'p');
     QTest::newRow("http target with CR LF")
-        << int(CProxySocketLayer::Http11) << "remote.example:80 HTTP/1.1\r\nX-Injected: 1"
-        << QString() << QString();
+        << ProxyType::Http11 << "remote.example:80 HTTP/1.1\r\nX-Injected: 1" << QString()
+        << QString();
 }
 
 void TestProxyLayer::requestsAProxyCannotCarryAreRefused() {
-    QFETCH(int, type);
+    QFETCH(ProxyType, type);
     QFETCH(QString, target);
     QFETCH(QString, user);
     QFETCH(QString, password);

@@ -38,8 +38,8 @@ private slots:
 
 private:
     // Fetches a page of the local HTTP server through a proxy.
-    void FetchThrough(int type, quint16 proxyPort, const QString& target, const QString& user = {},
-                      const QString& password = {});
+    void FetchThrough(ProxyType type, quint16 proxyPort, const QString& target,
+                      const QString& user = {}, const QString& password = {});
 
     std::unique_ptr<FixtureHttpServer> m_server;
     bool m_madeUser = false;
@@ -62,7 +62,7 @@ void TestRealProxies::cleanupTestCase() {
         QProcess::execute("userdel", {kTestUser});
 }
 
-void TestRealProxies::FetchThrough(int type, quint16 proxyPort, const QString& target,
+void TestRealProxies::FetchThrough(ProxyType type, quint16 proxyPort, const QString& target,
                                    const QString& user, const QString& password) {
     CProxySocketLayer layer;
     RecordingSocket socket;
@@ -85,7 +85,7 @@ void TestRealProxies::danteSocks4() {
     if (!dante.Start("danted", {"-f", dante.WriteFile("danted.conf", ProxyServer::DanteConfig(
                                                                          dante.Port(), "none"))}))
         QSKIP(qPrintable(dante.Problem()));
-    FetchThrough(CProxySocketLayer::Socks4, dante.Port(), "127.0.0.1");
+    FetchThrough(ProxyType::Socks4, dante.Port(), "127.0.0.1");
 }
 
 void TestRealProxies::danteSocks5() {
@@ -93,7 +93,7 @@ void TestRealProxies::danteSocks5() {
     if (!dante.Start("danted", {"-f", dante.WriteFile("danted.conf", ProxyServer::DanteConfig(
                                                                          dante.Port(), "none"))}))
         QSKIP(qPrintable(dante.Problem()));
-    FetchThrough(CProxySocketLayer::Socks5, dante.Port(), "127.0.0.1");
+    FetchThrough(ProxyType::Socks5, dante.Port(), "127.0.0.1");
 }
 
 void TestRealProxies::danteSocks5WithLogin() {
@@ -116,11 +116,11 @@ void TestRealProxies::danteSocks5WithLogin() {
                      {"-f", dante.WriteFile("danted.conf",
                                             ProxyServer::DanteConfig(dante.Port(), "username"))}))
         QSKIP(qPrintable(dante.Problem()));
-    FetchThrough(CProxySocketLayer::Socks5, dante.Port(), "127.0.0.1", kTestUser, kTestPassword);
+    FetchThrough(ProxyType::Socks5, dante.Port(), "127.0.0.1", kTestUser, kTestPassword);
 
     CProxySocketLayer layer;
     RecordingSocket socket;
-    layer.SetProxy(CProxySocketLayer::Socks5, "127.0.0.1", dante.Port(), kTestUser, "wrong");
+    layer.SetProxy(ProxyType::Socks5, "127.0.0.1", dante.Port(), kTestUser, "wrong");
     socket.AppendLayer(&layer);
     QVERIFY(socket.Create());
     socket.Connect("127.0.0.1", m_server->Port());
@@ -134,7 +134,7 @@ void TestRealProxies::microsocksWithLogin() {
                           {"-i", "127.0.0.1", "-p", QString::number(microsocks.Port()), "-u",
                            "melodex", "-P", "secret"}))
         QSKIP(qPrintable(microsocks.Problem()));
-    FetchThrough(CProxySocketLayer::Socks5, microsocks.Port(), "127.0.0.1", "melodex", "secret");
+    FetchThrough(ProxyType::Socks5, microsocks.Port(), "127.0.0.1", "melodex", "secret");
 }
 
 void TestRealProxies::perlSocks4A() {
@@ -144,19 +144,19 @@ void TestRealProxies::perlSocks4A() {
         QSKIP(qPrintable(perl.Problem()));
     // The name cannot be resolved here, so it travels to the proxy, which
     // may look up localhost.
-    FetchThrough(CProxySocketLayer::Socks4A, perl.Port(), "localhost");
+    FetchThrough(ProxyType::Socks4A, perl.Port(), "localhost");
 }
 
 void TestRealProxies::tinyproxyConnect_data() {
-    QTest::addColumn<int>("type");
+    QTest::addColumn<ProxyType>("type");
     QTest::addColumn<bool>("login");
-    QTest::newRow("HTTP/1.0") << int(CProxySocketLayer::Http10) << false;
-    QTest::newRow("HTTP/1.1") << int(CProxySocketLayer::Http11) << false;
-    QTest::newRow("HTTP/1.1 with Basic login") << int(CProxySocketLayer::Http11) << true;
+    QTest::newRow("HTTP/1.0") << ProxyType::Http10 << false;
+    QTest::newRow("HTTP/1.1") << ProxyType::Http11 << false;
+    QTest::newRow("HTTP/1.1 with Basic login") << ProxyType::Http11 << true;
 }
 
 void TestRealProxies::tinyproxyConnect() {
-    QFETCH(int, type);
+    QFETCH(ProxyType, type);
     QFETCH(bool, login);
     ProxyServer tinyproxy;
     if (!tinyproxy.Start("tinyproxy",
@@ -177,7 +177,7 @@ void TestRealProxies::tinyproxyDemandsLogin() {
         QSKIP(qPrintable(tinyproxy.Problem()));
     CProxySocketLayer layer;
     RecordingSocket socket;
-    layer.SetProxy(CProxySocketLayer::Http11, "127.0.0.1", tinyproxy.Port());
+    layer.SetProxy(ProxyType::Http11, "127.0.0.1", tinyproxy.Port());
     socket.AppendLayer(&layer);
     QVERIFY(socket.Create());
     socket.Connect("127.0.0.1", m_server->Port());
