@@ -53,6 +53,7 @@ CIniFile::~CIniFile() {
 bool CIniFile::Open(const QString& path) {
     m_path = path;
     m_lines.clear();
+    m_rawLines.clear();
     m_bChanged = false;
     if (!QFile::exists(path))
         QFile(path).open(QIODevice::WriteOnly | QIODevice::NewOnly);
@@ -69,6 +70,7 @@ bool CIniFile::Open(const QString& path) {
             if (line.endsWith('\r'))
                 line.chop(1);
             m_lines << CodePage::toUnicode(line);
+            m_rawLines << line;
         }
     }
     m_bLoaded = true;
@@ -84,8 +86,13 @@ bool CIniFile::Flush() {
     if (!file.open(QIODevice::WriteOnly))
         return false;
     QByteArray bytes;
-    for (const QString& line : m_lines)
-        bytes += CodePage::fromUnicode(line) + "\r\n";
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const QByteArray& raw = m_rawLines[i];
+        bytes += (!raw.isEmpty() && CodePage::toUnicode(raw) == m_lines[i]
+                      ? raw
+                      : CodePage::fromUnicode(m_lines[i])) +
+                 "\r\n";
+    }
     file.write(bytes);
     const bool written = file.commit();
     m_bChanged = !written;
@@ -153,14 +160,18 @@ void CIniFile::WriteString(const QString& section, const QString& key, const QSt
     const qsizetype header = FindSection(section, false);
     if (header < 0) {
         m_lines << '[' + section + ']' << keyLine;
+        m_rawLines << QByteArray() << QByteArray();
         return;
     }
     const qsizetype existing = FindKey(header, key);
-    if (existing >= 0)
+    if (existing >= 0) {
         m_lines[existing] = keyLine;
-    else
+    } else {
         // Before the next header, or at the end of the file.
-        m_lines.insert(LinesOf(header).end, keyLine);
+        const qsizetype end = LinesOf(header).end;
+        m_lines.insert(end, keyLine);
+        m_rawLines.insert(end, QByteArray());
+    }
 }
 
 void CIniFile::WriteInt(const QString& section, const QString& key, int value) {

@@ -16,6 +16,9 @@
 // comments, skipped wherever keys are looked for. All of this looks at the
 // key part only, the text before a line's first "=": a value never decides
 // what its line is, so any value survives a load and a save unchanged.
+// A line whose text is still what was read from the file is written back as
+// the bytes it was read from, so bytes that are not GB18030 (a lone 0x80 or
+// 0xFF, a lead byte without its trail) survive too.
 class CIniFile {
 public:
     CIniFile() = default;
@@ -55,6 +58,8 @@ private:
     qsizetype FindKey(qsizetype header, const QString& key) const;
 
     QStringList m_lines;
+    // The bytes each line was read from; empty for lines added since.
+    QList<QByteArray> m_rawLines;
     QString m_path;
     bool m_bLoaded = false;
     bool m_bChanged = false;

@@ -26,8 +26,13 @@ QByteArray fromUnicode(QStringView text) {
 }
 
 QString toUnicode(QByteArrayView bytes) {
+    // A sequence cut off at the end would vanish, kept as state for more
+    // input. A line feed is never part of a sequence: behind the text it ends
+    // such a sequence, which becomes a replacement character.
     QStringDecoder decoder(kCodecName);
-    return decoder(bytes);
+    QString text = decoder(bytes.toByteArray() + '\n');
+    text.chop(1);
+    return text;
 }
 
 qsizetype byteLength(QStringView text) {

@@ -27,6 +27,8 @@ private slots:
     void historyRoundTripsInGb18030();
     void valuesSurviveByteForByte_data();
     void valuesSurviveByteForByte();
+    void bytesThatAreNotGb18030Survive_data();
+    void bytesThatAreNotGb18030Survive();
     void passwordMovesOutOfTheFile();
     void refusedPasswordStaysOutOfTheFile();
     void secretsRunNoneOfTheCallersEvents();
@@ -312,6 +314,41 @@ void TestIniFile::valuesSurviveByteForByte() {
     QStringList expected = lines;
     expected[lines.indexOf("SearchFile=0")] = "SearchFile=2";
     QCOMPARE(readLines(), expected);
+}
+
+void TestIniFile::bytesThatAreNotGb18030Survive_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("lone 0x80") << QByteArray("\x80");
+    QTest::newRow("0xFF") << QByteArray("a\xff b");
+    QTest::newRow("lead byte before a space") << QByteArray("\x81 ");
+    QTest::newRow("half a four-byte sequence") << QByteArray("\x81\x30");
+    QTest::newRow("lead byte at the end") << QByteArray("\xd6\xd0\xb0");
+}
+
+// Such bytes decode to U+FFFD or another character that encodes differently;
+// a line the program did not change is written back as it was read.
+void TestIniFile::bytesThatAreNotGb18030Survive() {
+    QFETCH(QByteArray, bytes);
+    const QList<QByteArray> lines{"[Mp3Setup]", "SearchFile=0",   "SaveDir=/srv/" + bytes + "/",
+                                  "[NetFind]",  "Item0=" + bytes, "Item1=x" + bytes};
+    {
+        QFile file(path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (const QByteArray& line : lines)
+            file.write(line + "\r\n");
+    }
+    SettingsFile file(path(), *m_secrets);
+    AppSettings settings;
+    QVERIFY(file.load(settings));
+    settings.nFileType = FileType::Wma;
+    QVERIFY(file.save(settings));
+    QFile saved(path());
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QList<QByteArray> savedLines = saved.readAll().split('\n');
+    for (const QByteArray& line : lines)
+        if (!line.startsWith("SearchFile"))
+            QVERIFY2(savedLines.contains(line + '\r'), line.toHex(' ').constData());
+    QVERIFY(savedLines.contains("SearchFile=2\r"));
 }
 
 void TestIniFile::passwordMovesOutOfTheFile() {

@@ -36,6 +36,9 @@ void TestCodePage::strayByteBecomesReplacement() {
                                             "b")),
              QString("a\uFFFD"
                      "b"));
+    // Cut off at the end: still there, never dropped.
+    QCOMPARE(CodePage::toUnicode(QByteArray("a\x81")), QString("a\uFFFD"));
+    QCOMPARE(CodePage::toUnicode(QByteArray("\x81\x30")), QString("\uFFFD0"));
 }
 
 void TestCodePage::truncate_data() {
