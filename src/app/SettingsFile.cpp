@@ -52,6 +52,12 @@ bool SettingsFile::load(AppSettings& s) const {
 
     QString filePassword;
     ini.ReadString(kProxy, "Password", filePassword);
+    if (m_later.context && !m_storedPassword) {
+        s.strProxyPassword = filePassword;
+        m_loadedPassword = filePassword;
+        readPasswordLater();
+        return true;
+    }
     if (!m_storedPassword)
         m_storedPassword = m_secrets.read(kPasswordSecret).value_or(QString());
     s.strProxyPassword = m_storedPassword->isEmpty() ? filePassword : *m_storedPassword;
@@ -88,7 +94,8 @@ bool SettingsFile::save(const AppSettings& s) const {
     ini.WriteInt(kNaming, "File", s.naming.nByUrlName);
     ini.WriteInt(kNaming, "Title", s.naming.nByTitle);
     writeHistory(ini, s.history);
-    return ini.Flush() && secretKept;
+    // Answering later, the store's answer is not known yet.
+    return ini.Flush() && (secretKept || m_later.context);
 }
 
 void SettingsFile::writeHistory(CIniFile& ini, const QStringList& keywords) {
@@ -104,8 +111,61 @@ void SettingsFile::writeHistory(CIniFile& ini, const QStringList& keywords) {
 bool SettingsFile::storePassword(const QString& password) const {
     if (m_storedPassword == password)
         return true;
+    if (m_later.context)
+        return storePasswordLater(password);
     const bool stored = password.isEmpty() ? m_secrets.remove(kPasswordSecret)
                                            : m_secrets.write(kPasswordSecret, password);
     m_storedPassword = stored ? std::optional<QString>(password) : std::nullopt;
     return stored;
+}
+
+void SettingsFile::readPasswordLater() const {
+    if (m_readPending)
+        return;
+    m_readPending = true;
+    m_passwordChanged = false;
+    m_secrets.readLater(kPasswordSecret, m_later.context,
+                        [this](const std::optional<QString>& stored) {
+                            onPasswordRead(stored.value_or(QString()));
+                        });
+}
+
+void SettingsFile::onPasswordRead(const QString& stored) const {
+    m_readPending = false;
+    // A write that has ended first knows better than this older read.
+    if (!m_storedPassword)
+        m_storedPassword = stored;
+    if (m_passwordChanged)
+        return;
+    // As when waiting: the store's password wins over one left in the file,
+    // which then moves to the store.
+    const QString password = m_storedPassword->isEmpty() ? m_loadedPassword : *m_storedPassword;
+    if ((password != m_loadedPassword || !m_loadedPassword.isEmpty()) && m_later.passwordRead)
+        m_later.passwordRead(password);
+}
+
+bool SettingsFile::storePasswordLater(const QString& password) const {
+    if (m_asked == password)
+        return false;
+    if (m_readPending) {
+        // What load() gave the record is decided by the read's answer.
+        if (password == m_loadedPassword)
+            return false;
+        m_passwordChanged = true;
+    }
+    m_asked = password;
+    const auto finished = [this, password](bool ok) {
+        if (m_asked == password)
+            m_asked.reset();
+        if (!ok)
+            return;
+        m_storedPassword = password;
+        if (m_later.passwordStored)
+            m_later.passwordStored();
+    };
+    if (password.isEmpty())
+        m_secrets.removeLater(kPasswordSecret, m_later.context, finished);
+    else
+        m_secrets.writeLater(kPasswordSecret, password, m_later.context, finished);
+    return false;
 }

@@ -20,10 +20,9 @@ struct JobResult {
 };
 
 // Keyring jobs report through an event loop. They run on a thread of their
-// own, which lives until the application object goes, so nothing of the
-// caller's (its timers, its queued calls) runs while the caller waits, and
-// the keyring library's own objects always find that thread's loop running.
-// The thread never waits for anyone.
+// own, which lives until the application object goes, so the keyring library's
+// objects always find that thread's loop running and the asker's loop is
+// never entered. The thread never waits for anyone.
 QObject* KeyringContext() {
     static QThread* thread = nullptr;
     static QObject* context = nullptr;
@@ -45,26 +44,68 @@ QObject* KeyringContext() {
     return context;
 }
 
-template <class Job> JobResult runOnKeyringThread(const QString& name, const QString* secret) {
-    std::promise<JobResult> promise;
-    std::future<JobResult> result = promise.get_future();
+// On the keyring thread: starts a job; finished runs there with its result.
+// Without the keyring the result is "unavailable" at once.
+template <class Job>
+void StartJob(bool useKeyring, const QString& name, const QString& secret,
+              std::function<void(const JobResult&)> finished) {
+    if (!useKeyring) {
+        finished(JobResult{});
+        return;
+    }
+    auto* job = new Job(QString::fromLatin1(kService));
+    job->setKey(name);
+    if constexpr (std::is_same_v<Job, QKeychain::WritePasswordJob>)
+        job->setTextData(secret);
+    QObject::connect(job, &QKeychain::Job::finished, [job, finished = std::move(finished)] {
+        JobResult result{job->error(), {}};
+        if constexpr (std::is_same_v<Job, QKeychain::ReadPasswordJob>)
+            result.text = job->textData();
+        finished(result);
+    });
+    job->start();
+}
+
+void RunOnKeyringThread(SecretStore::Operation operation,
+                        std::function<void(const SecretStore::Result&)> done) {
     QMetaObject::invokeMethod(
         KeyringContext(),
-        [&promise, name, secret = secret ? *secret : QString()] {
-            auto* job = new Job(QString::fromLatin1(kService));
-            job->setKey(name);
-            if constexpr (std::is_same_v<Job, QKeychain::WritePasswordJob>)
-                job->setTextData(secret);
-            QObject::connect(job, &QKeychain::Job::finished, [&promise, job] {
-                JobResult finished{job->error(), {}};
-                if constexpr (std::is_same_v<Job, QKeychain::ReadPasswordJob>)
-                    finished.text = job->textData();
-                promise.set_value(finished);
-            });
-            job->start();
-        },
+        [operation = std::move(operation), done = std::move(done)] { operation(done); },
         Qt::QueuedConnection);
+}
+
+SecretStore::Result RunAndWait(SecretStore::Operation operation) {
+    auto promise = std::make_shared<std::promise<SecretStore::Result>>();
+    std::future<SecretStore::Result> result = promise->get_future();
+    RunOnKeyringThread(std::move(operation),
+                       [promise](const SecretStore::Result& done) { promise->set_value(done); });
     return result.get();
+}
+
+} // namespace
+
+// Carries an answer from the keyring's thread to the asker's: a queued
+// signal, which Qt drops when the receiving context is gone.
+class SecretReply : public QObject {
+    Q_OBJECT
+signals:
+    void answered(bool ok, bool found, const QString& secret);
+};
+
+namespace {
+
+void RunLater(SecretStore::Operation operation, QObject* context,
+              std::function<void(const SecretStore::Result&)> answer) {
+    auto* reply = new SecretReply;
+    QObject::connect(reply, &SecretReply::answered, context,
+                     [answer = std::move(answer)](bool ok, bool found, const QString& secret) {
+                         answer({ok, found ? std::optional(secret) : std::nullopt});
+                     });
+    reply->moveToThread(KeyringContext()->thread());
+    RunOnKeyringThread(std::move(operation), [reply](const SecretStore::Result& done) {
+        emit reply->answered(done.ok, done.secret.has_value(), done.secret.value_or(QString()));
+        reply->deleteLater();
+    });
 }
 
 } // namespace
@@ -77,56 +118,70 @@ QString SecretStore::defaultFallbackPath() {
 SecretStore::SecretStore(Backend backend, const QString& fallbackPath)
     : m_backend(backend), m_file(fallbackPath, KeyStore::Access::OwnerOnly) {}
 
-SecretStore::KeyringAnswer SecretStore::keyringWrite(const QString& name,
-                                                     const QString& secret) const {
-    if (m_backend == Backend::FileOnly)
-        return KeyringAnswer::Unavailable;
-    return runOnKeyringThread<QKeychain::WritePasswordJob>(name, &secret).error ==
-                   QKeychain::NoError
-               ? KeyringAnswer::Done
-               : KeyringAnswer::Unavailable;
+// The operations copy what they need: they outlive neither the file's path
+// nor anything of the store's.
+SecretStore::Operation SecretStore::writeOperation(const QString& name,
+                                                   const QString& secret) const {
+    return [keyring = m_backend == Backend::KeyringFirst, file = m_file, name,
+            secret](std::function<void(const Result&)> done) {
+        StartJob<QKeychain::WritePasswordJob>(
+            keyring, name, secret, [file, name, secret, done](const JobResult& job) mutable {
+                const bool ok = job.error == QKeychain::NoError
+                                    ? file.removeValue(kFileKey, name)
+                                    : file.setValue(kFileKey, name, secret);
+                done({ok, std::nullopt});
+            });
+    };
 }
 
-SecretStore::KeyringAnswer SecretStore::keyringRead(const QString& name, QString& secret) const {
-    if (m_backend == Backend::FileOnly)
-        return KeyringAnswer::Unavailable;
-    const JobResult result = runOnKeyringThread<QKeychain::ReadPasswordJob>(name, nullptr);
-    switch (result.error) {
-    case QKeychain::NoError:
-        secret = result.text;
-        return KeyringAnswer::Done;
-    case QKeychain::EntryNotFound:
-        return KeyringAnswer::NotFound;
-    default:
-        return KeyringAnswer::Unavailable;
-    }
+SecretStore::Operation SecretStore::readOperation(const QString& name) const {
+    return [keyring = m_backend == Backend::KeyringFirst, file = m_file,
+            name](std::function<void(const Result&)> done) {
+        StartJob<QKeychain::ReadPasswordJob>(
+            keyring, name, QString(), [file, name, done](const JobResult& job) {
+                done({true, job.error == QKeychain::NoError ? std::optional(job.text)
+                                                            : file.value(kFileKey, name)});
+            });
+    };
 }
 
-SecretStore::KeyringAnswer SecretStore::keyringRemove(const QString& name) const {
-    if (m_backend == Backend::FileOnly)
-        return KeyringAnswer::Unavailable;
-    const QKeychain::Error error =
-        runOnKeyringThread<QKeychain::DeletePasswordJob>(name, nullptr).error;
-    return error == QKeychain::NoError         ? KeyringAnswer::Done
-           : error == QKeychain::EntryNotFound ? KeyringAnswer::NotFound
-                                               : KeyringAnswer::Unavailable;
+SecretStore::Operation SecretStore::removeOperation(const QString& name) const {
+    // Whatever the keyring answers, it holds no copy afterwards that could be read back.
+    return [keyring = m_backend == Backend::KeyringFirst, file = m_file,
+            name](std::function<void(const Result&)> done) {
+        StartJob<QKeychain::DeletePasswordJob>(
+            keyring, name, QString(), [file, name, done](const JobResult&) mutable {
+                done({file.removeValue(kFileKey, name), std::nullopt});
+            });
+    };
 }
 
 bool SecretStore::write(const QString& name, const QString& secret) {
-    if (keyringWrite(name, secret) == KeyringAnswer::Done)
-        return m_file.removeValue(kFileKey, name);
-    return m_file.setValue(kFileKey, name, secret);
+    return RunAndWait(writeOperation(name, secret)).ok;
 }
 
 std::optional<QString> SecretStore::read(const QString& name) const {
-    QString secret;
-    if (keyringRead(name, secret) == KeyringAnswer::Done)
-        return secret;
-    return m_file.value(kFileKey, name);
+    return RunAndWait(readOperation(name)).secret;
 }
 
 bool SecretStore::remove(const QString& name) {
-    // Whatever the keyring answers, it holds no copy afterwards that could be read back.
-    keyringRemove(name);
-    return m_file.removeValue(kFileKey, name);
+    return RunAndWait(removeOperation(name)).ok;
 }
+
+void SecretStore::writeLater(const QString& name, const QString& secret, QObject* context,
+                             DoneAnswer answer) {
+    RunLater(writeOperation(name, secret), context,
+             [answer = std::move(answer)](const Result& done) { answer(done.ok); });
+}
+
+void SecretStore::readLater(const QString& name, QObject* context, ReadAnswer answer) const {
+    RunLater(readOperation(name), context,
+             [answer = std::move(answer)](const Result& done) { answer(done.secret); });
+}
+
+void SecretStore::removeLater(const QString& name, QObject* context, DoneAnswer answer) {
+    RunLater(removeOperation(name), context,
+             [answer = std::move(answer)](const Result& done) { answer(done.ok); });
+}
+
+#include "SecretStore.moc"

@@ -32,6 +32,8 @@ private slots:
     void passwordMovesOutOfTheFile();
     void refusedPasswordStaysOutOfTheFile();
     void secretsRunNoneOfTheCallersEvents();
+    void windowNeverWaitsForTheSecretStore_data();
+    void windowNeverWaitsForTheSecretStore();
 
 private:
     void writeLines(const QStringList& lines);
@@ -404,6 +406,74 @@ void TestIniFile::secretsRunNoneOfTheCallersEvents() {
     QCOMPARE(settings.strProxyPassword, QString("hunter2"));
     QVERIFY(!readLines().join('\n').contains("hunter2"));
     QTRY_VERIFY(ranInside);
+}
+
+void TestIniFile::windowNeverWaitsForTheSecretStore_data() {
+    QTest::addColumn<SecretStore::Backend>("backend");
+    QTest::newRow("file only") << SecretStore::Backend::FileOnly;
+    // Test machines run no keyring: the store notices on its own thread.
+    QTest::newRow("keyring first") << SecretStore::Backend::KeyringFirst;
+}
+
+// Answering later, every call returns before the store has answered; the
+// answers arrive through the event loop.
+void TestIniFile::windowNeverWaitsForTheSecretStore() {
+    QFETCH(SecretStore::Backend, backend);
+    SecretStore store(backend, m_dir->filePath("secrets.reg"));
+    QObject window;
+    QStringList read;
+    int stored = 0;
+    const auto answering = [&](SettingsFile& file, AppSettings& record) {
+        file.answerLater({&window,
+                          [&](const QString& password) {
+                              read << password;
+                              record.strProxyPassword = password;
+                              file.save(record);
+                          },
+                          [&] {
+                              ++stored;
+                              file.save(record);
+                          }});
+    };
+
+    // An earlier version's password in the file moves to the store.
+    writeLines({"[Proxy]", "Password=old", "User=me"});
+    SettingsFile first(path(), store);
+    AppSettings settings;
+    answering(first, settings);
+    QVERIFY(first.load(settings));
+    QCOMPARE(settings.strProxyPassword, QString("old"));
+    QTRY_COMPARE(stored, 1);
+    QCOMPARE(read, QStringList{"old"});
+    QVERIFY(!readLines().join('\n').contains("old"));
+
+    settings.strProxyPassword = "hunter2";
+    QVERIFY(first.save(settings));
+    QCOMPARE(stored, 1);
+    QTRY_COMPARE(stored, 2);
+    QVERIFY(!readLines().join('\n').contains("hunter2"));
+    QCOMPARE(store.read("ProxyPassword"), QString("hunter2"));
+
+    // The next start: the record has the file's (empty) password until the store answers.
+    read.clear();
+    SettingsFile next(path(), store);
+    AppSettings reloaded;
+    answering(next, reloaded);
+    QVERIFY(next.load(reloaded));
+    QCOMPARE(reloaded.strProxyPassword, QString());
+    QTRY_COMPARE(read, QStringList{"hunter2"});
+    QCOMPARE(reloaded.strProxyPassword, QString("hunter2"));
+
+    // Gone before the answer: nothing runs.
+    SettingsFile last(path(), store);
+    AppSettings ignored;
+    {
+        QObject shortLived;
+        last.answerLater(
+            {&shortLived, [&](const QString&) { QFAIL("answered a gone window"); }, {}});
+        QVERIFY(last.load(ignored));
+    }
+    QTest::qWait(200);
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)
