@@ -172,31 +172,78 @@ void CDownloadManager::SetState(int row, DownloadJob::State state) {
     m_downloads.SetImage(row, ImageOf(state));
 }
 
+CDownloadManager::NewDownload
+CDownloadManager::NewDownload::FromResult(const ResultListModel& results, int row) {
+    return {results.Text(row, ResultListModel::TitleColumn),
+            results.Text(row, ResultListModel::ArtistColumn),
+            results.Text(row, ResultListModel::AlbumColumn),
+            results.Text(row, ResultListModel::SizeColumn),
+            results.Text(row, ResultListModel::TypeColumn),
+            results.Text(row, ResultListModel::AddressColumn)};
+}
+
+QString CDownloadManager::NewDownload::FileName(const NamingFlags& flags) const {
+    return DownloadNames::BuildFileName(title, artist, album, address, flags);
+}
+
 int CDownloadManager::AddDownload(ResultListModel& results, int resultRow, bool noDialog) {
     if (resultRow < 0 || resultRow >= results.rowCount())
         return -1;
+    const NewDownload song = NewDownload::FromResult(results, resultRow);
+    if (m_settings.nNoPrompt || noDialog || !m_saveDialog)
+        return AddNamed(&results, song, m_settings.strSaveDir, song.FileName(m_settings.naming));
+    AskWhereToSave(&results, song);
+    return -1;
+}
+
+void CDownloadManager::AskWhereToSave(QPointer<ResultListModel> results, const NewDownload& song) {
+    const SaveRequest request{m_settings.strSaveDir, song.FileName(m_settings.naming),
+                              m_settings.naming, m_settings.nNoPrompt};
+    // The answer may come after the manager or the result list is gone.
+    m_saveDialog(
+        request, [song](const NamingFlags& flags) { return song.FileName(flags); },
+        [self = QPointer(this), results, song](const std::optional<SaveRequest>& answer) {
+            if (!self || !answer)
+                return;
+            SaveRequest chosen = *answer;
+            if (!chosen.saveDir.endsWith('/'))
+                chosen.saveDir += '/';
+            self->KeepSaveChoices(chosen);
+            self->AddNamed(results.data(), song, chosen.saveDir, chosen.fileName);
+        });
+}
+
+void CDownloadManager::KeepSaveChoices(const SaveRequest& chosen) {
+    m_settings.strSaveDir = chosen.saveDir;
+    m_settings.naming = chosen.naming;
+    m_settings.nNoPrompt = chosen.nNoPrompt;
+    emit settingsChanged();
+}
+
+int CDownloadManager::AddNamed(ResultListModel* results, const NewDownload& song,
+                               const QString& saveDir, const QString& fileName) {
     const int row = m_downloads.InsertRow(m_downloads.rowCount(), 0);
-    for (const int column :
-         {ResultListModel::TitleColumn, ResultListModel::ArtistColumn, ResultListModel::AlbumColumn,
-          ResultListModel::SizeColumn, ResultListModel::TypeColumn, ResultListModel::AddressColumn})
-        m_downloads.SetText(row, column, results.Text(resultRow, column));
+    m_downloads.SetText(row, ResultListModel::TitleColumn, song.title);
+    m_downloads.SetText(row, ResultListModel::ArtistColumn, song.artist);
+    m_downloads.SetText(row, ResultListModel::AlbumColumn, song.album);
+    m_downloads.SetText(row, ResultListModel::SizeColumn, song.size);
+    m_downloads.SetText(row, ResultListModel::TypeColumn, song.type);
+    m_downloads.SetText(row, ResultListModel::AddressColumn, song.address);
     m_downloads.SetImage(row, QueuedImage);
-    if (!AssignPaths(row, noDialog)) {
-        m_downloads.DeleteRow(row);
-        return -1;
-    }
+    AssignPathsNamed(row, saveDir, fileName);
     // Every row offering the same song (artist, size, type) is a candidate.
-    const auto same = [&](int other, int column) {
-        return results.Text(other, column) == results.Text(resultRow, column);
-    };
     QStringList candidates;
-    for (int other = results.rowCount() - 1; other >= 0; --other) {
-        if (same(other, ResultListModel::ArtistColumn) &&
-            same(other, ResultListModel::SizeColumn) && same(other, ResultListModel::TypeColumn)) {
-            candidates << results.Text(other, ResultListModel::AddressColumn);
-            results.DeleteRow(other);
+    for (int other = results ? results->rowCount() - 1 : -1; other >= 0; --other) {
+        if (results->Text(other, ResultListModel::ArtistColumn) == song.artist &&
+            results->Text(other, ResultListModel::SizeColumn) == song.size &&
+            results->Text(other, ResultListModel::TypeColumn) == song.type) {
+            candidates << results->Text(other, ResultListModel::AddressColumn);
+            results->DeleteRow(other);
         }
     }
+    // A new search may have cleared the results while the dialog was open.
+    if (!candidates.contains(song.address))
+        candidates << song.address;
     m_downloads.Job(row)->candidateUrls = candidates;
     StartCandidates(row);
     return row;
@@ -224,38 +271,6 @@ void CDownloadManager::StartCandidates(int row) {
         for (const QString& candidate : job->candidateUrls)
             StartTransfer(job, 0, false, candidate);
     RequestSave();
-}
-
-QString CDownloadManager::BuildFileName(int row, const NamingFlags& flags) const {
-    return DownloadNames::BuildFileName(m_downloads.Text(row, ResultListModel::TitleColumn),
-                                        m_downloads.Text(row, ResultListModel::ArtistColumn),
-                                        m_downloads.Text(row, ResultListModel::AlbumColumn),
-                                        m_downloads.Text(row, ResultListModel::AddressColumn),
-                                        flags);
-}
-
-bool CDownloadManager::AssignPaths(int row, bool noDialog) {
-    DownloadJob& job = *m_downloads.Job(row);
-    QString saveDir = m_settings.strSaveDir;
-    QString name;
-    if (!job.strFinalPath.isEmpty() || m_settings.nNoPrompt || noDialog || !m_saveDialog) {
-        name = BuildFileName(row, m_settings.naming);
-    } else {
-        SaveRequest request{row, saveDir, BuildFileName(row, m_settings.naming), m_settings.naming,
-                            m_settings.nNoPrompt};
-        if (!m_saveDialog(request))
-            return false;
-        saveDir = request.saveDir;
-        if (!saveDir.endsWith('/'))
-            saveDir += '/';
-        name = request.fileName;
-        m_settings.strSaveDir = saveDir;
-        m_settings.naming = request.naming;
-        m_settings.nNoPrompt = request.nNoPrompt;
-        emit settingsChanged();
-    }
-    AssignPathsNamed(row, saveDir, name);
-    return true;
 }
 
 void CDownloadManager::AssignPathsNamed(int row, const QString& saveDir, const QString& fileName) {

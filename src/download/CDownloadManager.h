@@ -4,12 +4,14 @@
 #include "DownloadSettings.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class CHttpDownloader;
@@ -28,14 +30,18 @@ class CDownloadManager : public QObject {
 public:
     // What the save dialog shows and, on OK, gives back.
     struct SaveRequest {
-        int row = -1;     // the new row of the download list
         QString saveDir;  // ends with '/'
-        QString fileName; // BuildFileName's proposal
+        QString fileName; // the default name for the settings' naming
         NamingFlags naming;
         int nNoPrompt = 0;
     };
-    // Shows the save dialog; true on OK with the request filled in.
-    using SaveDialog = std::function<bool(SaveRequest& request)>;
+    // The new download's default file name for a choice of naming flags.
+    using NameBuilder = std::function<QString(const NamingFlags& flags)>;
+    // Called once: with the request as filled in on OK, with nothing on cancel.
+    using SaveAnswer = std::function<void(const std::optional<SaveRequest>& answer)>;
+    // Opens the save dialog and returns at once; the answer comes later.
+    using SaveDialog =
+        std::function<void(const SaveRequest& request, NameBuilder buildName, SaveAnswer answer)>;
 
     // downloads: list 1012's rows, in download mode. listFile: Download.dat.
     CDownloadManager(ResultListModel& downloads, QString listFile, QObject* parent = nullptr);
@@ -57,16 +63,14 @@ public:
     qint64 DownloadedBytes(int row) const;
 
     // A result row (and its equals: same artist, size and type) becomes one
-    // job of the download list; those rows leave the result list. Returns
-    // the new row, or -1 when the dialog was cancelled.
+    // job of the download list; those rows leave the result list. Without a
+    // dialog, returns the new row. With one, returns -1 at once: the row is
+    // added when the dialog is answered with OK, from the equals the result
+    // list holds by then (at least the chosen address), and never on cancel.
     int AddDownload(ResultListModel& results, int resultRow, bool noDialog);
     // A job for addresses serving one file (the command line): named from
     // the first address, no dialog. Returns the new row.
     int AddUrls(const QStringList& candidates);
-    // The default file name of a row of the download list.
-    QString BuildFileName(int row, const NamingFlags& flags) const;
-    // Sets the row's final and temporary paths; false when the dialog was cancelled.
-    bool AssignPaths(int row, bool noDialog);
     // Makes the directory and its parents (errors are left to the file's creation).
     static void CreateDirectories(const QString& path);
     // Starts or queues the job of a row; false when its file is finished already.
@@ -104,6 +108,20 @@ signals:
 
 private:
     friend class CHttpDownloader;
+
+    // The texts a new download takes from its result row.
+    struct NewDownload {
+        QString title, artist, album, size, type, address;
+        static NewDownload FromResult(const ResultListModel& results, int row);
+        QString FileName(const NamingFlags& flags) const;
+    };
+    // Asks the save dialog where a new download goes; OK adds it.
+    void AskWhereToSave(QPointer<ResultListModel> results, const NewDownload& song);
+    // Adds the row of a new download saved as saveDir + fileName; its equals
+    // leave the result list (which may be gone) and become its candidates.
+    int AddNamed(ResultListModel* results, const NewDownload& song, const QString& saveDir,
+                 const QString& fileName);
+    void KeepSaveChoices(const SaveRequest& chosen);
 
     // For transfers: the download lock.
     std::mutex& Lock() { return m_lock; }

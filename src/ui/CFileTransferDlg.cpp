@@ -19,6 +19,7 @@ CFileTransferDlg::CFileTransferDlg(FileTransfer::Kind kind, const QStringList& s
     : QDialog(parent), m_transfer(std::make_unique<FileTransfer>(kind, sources, folder)) {
     const bool copy = kind == FileTransfer::Kind::Copy;
     setWindowTitle(copy ? QStringLiteral("Copying To......") : QStringLiteral("Moving To......"));
+    setObjectName(QStringLiteral("fileTransfer"));
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
 

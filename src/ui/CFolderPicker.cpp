@@ -7,8 +7,18 @@
 
 namespace {
 
-QString AskWithDialog(QWidget* parent, const QString& title) {
-    return QFileDialog::getExistingDirectory(parent, title);
+void AskWithDialog(QWidget* parent, const QString& title, CFolderPicker::Answer answer) {
+    auto* dialog = new QFileDialog(parent, title);
+    dialog->setObjectName(QStringLiteral("folderPicker"));
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     [dialog, answer = std::move(answer)](int result) {
+                         const QStringList chosen = dialog->selectedFiles();
+                         answer(result == QDialog::Accepted ? chosen.value(0) : QString());
+                     });
+    dialog->open();
 }
 
 CFolderPicker::Chooser& CurrentChooser() {
@@ -29,9 +39,12 @@ bool CFolderPicker::IsOnOpticalMedia(const QString& folder) {
            (type == "iso9660" || type == "udf" || storage.device().startsWith("/dev/sr"));
 }
 
-QString CFolderPicker::Browse(QWidget* parent, Media media) {
-    const QString folder = CurrentChooser()(parent, Res::LoadResString(Res::IDS_SELECT_DIRECTORY));
-    if (folder.isEmpty() || (media == Media::WritableOnly && IsOnOpticalMedia(folder)))
-        return {};
-    return folder.endsWith('/') ? folder : folder + '/';
+void CFolderPicker::Browse(QWidget* parent, Media media, Answer chosen) {
+    CurrentChooser()(parent, Res::LoadResString(Res::IDS_SELECT_DIRECTORY),
+                     [media, chosen = std::move(chosen)](const QString& folder) {
+                         if (folder.isEmpty() ||
+                             (media == Media::WritableOnly && IsOnOpticalMedia(folder)))
+                             return;
+                         chosen(folder.endsWith('/') ? folder : folder + '/');
+                     });
 }

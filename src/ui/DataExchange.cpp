@@ -1,18 +1,22 @@
 #include "DataExchange.h"
 
 #include "StringTable.h"
+#include "UserQuestion.h"
 
 #include <QLineEdit>
-#include <QMessageBox>
+#include <QPointer>
 
 namespace DataExchange {
 
 namespace {
 
 bool Refuse(QLineEdit* edit, const QString& message) {
-    QMessageBox::warning(edit->window(), Res::LoadResString(Res::IDS_PRODUCT_NAME), message);
-    edit->setFocus();
-    edit->selectAll();
+    UserQuestion::Tell(edit->window(), QMessageBox::Warning, message, [edit = QPointer(edit)] {
+        if (!edit)
+            return;
+        edit->setFocus();
+        edit->selectAll();
+    });
     return false;
 }
 

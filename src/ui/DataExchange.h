@@ -4,8 +4,9 @@ class QLineEdit;
 class QWidget;
 
 // Takes numbers out of dialog edits the way the user expects of this
-// program's dialogs: a value that does not fit gets the standard message box,
-// and the focus goes back into the field so the dialog stays open on it.
+// program's dialogs: a value that does not fit gets a window-modal warning,
+// and once it is closed the focus goes back into the field; the dialog stays
+// open on it.
 namespace DataExchange {
 
 // An integer from lower to upper.

@@ -8,6 +8,7 @@
 #include "FixtureHttpServer.h"
 #include "ResourceIds.h"
 #include "SearchSession.h"
+#include "support/DialogTesting.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,7 +24,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <condition_variable>
 #include <mutex>
@@ -61,32 +61,6 @@ private:
     bool m_open = true;
 };
 
-// Answers the dialogs a command opens (the save dialog, message boxes)
-// while it lives, with what the test says.
-class DialogAnswerer : public QObject {
-public:
-    explicit DialogAnswerer(std::function<void(QDialog*)> answer) : m_answer(std::move(answer)) {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                auto* dialog = qobject_cast<QDialog*>(widget);
-                // The main window is a dialog too.
-                if (dialog && dialog->isVisible() && !qobject_cast<CMainDlg*>(dialog) &&
-                    !m_seen.contains(dialog)) {
-                    m_seen << dialog;
-                    m_answer(dialog);
-                }
-            }
-        });
-        m_timer.start(5);
-    }
-    int Count() const { return static_cast<int>(m_seen.size()); }
-
-private:
-    std::function<void(QDialog*)> m_answer;
-    QList<QDialog*> m_seen;
-    QTimer m_timer;
-};
-
 // Receives what the window hands to the desktop to open.
 class DesktopOpener : public QObject {
     Q_OBJECT
@@ -116,8 +90,12 @@ private slots:
 
 private:
     template <class T = QWidget> T* control(int id) const {
-        return m_dlg->findChild<T*>(QString::number(id));
+        return DialogTesting::Control<T>(m_dlg.get(), id);
     }
+    // Double-clicks result row 0, which opens the save dialog unless told not to ask.
+    void doubleClickResult();
+    // The save dialog opened for a new download (window-modal over the window).
+    static CSaveAsDlg* saveDialog(int timeoutMs = 5000);
     void restart();
     QString songUrl(int song, int mirror = 1) const;
     // A result row offering a song of the demo catalogue.
@@ -324,54 +302,74 @@ void TestDownloadList::rowImagesFollowTheJob() {
     QVERIFY(read(m_saveDir + "海边的风.wma") == m_samples.value("seaside.wma"));
 }
 
-void TestDownloadList::doubleClickAsksForTheName() {
-    addResult(3); // 竹林深处, by 苏青, album 山水
-    {
-        // Gone before the next dialog, or its timer would answer that one too.
-        DialogAnswerer answer([](QDialog* dialog) {
-            QCOMPARE(dialog->objectName(), QString::number(IDD_SAVE));
-            auto* name = dialog->findChild<QLineEdit*>("1004");
-            QCOMPARE(name->text(), QString("竹林深处.rm"));
-            // The naming boxes rebuild the name.
-            dialog->findChild<QCheckBox*>("1060")->click(); // artist
-            dialog->findChild<QCheckBox*>("1059")->click(); // title
-            QCOMPARE(name->text(), QString("竹林深处苏青.rm"));
-            dialog->accept();
-        });
-        const QModelIndex row = m_dlg->ResultList()->model()->index(0, 1);
-        m_dlg->ResultList()->setCurrentIndex(row);
-        emit m_dlg->ResultList()->doubleClicked(row);
-        QCOMPARE(answer.Count(), 1);
-        QCOMPARE(downloads().rowCount(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(state(0), int(DownloadJob::Completed), 20000);
-        QCOMPARE(downloads().Text(0, ResultListModel::PathColumn), m_saveDir + "竹林深处苏青.rm");
-        // OK keeps the dialog's naming for good.
-        QCOMPARE(m_dlg->Settings().naming.nByArtist, 1);
-        QCOMPARE(m_dlg->Settings().naming.nByTitle, 1);
-    }
-
-    // Cancel: no row, the result stays.
-    addResult(1);
-    DialogAnswerer cancel([](QDialog* dialog) { dialog->reject(); });
-    const QModelIndex again = m_dlg->ResultList()->model()->index(0, 1);
-    m_dlg->ResultList()->setCurrentIndex(again);
-    emit m_dlg->ResultList()->doubleClicked(again);
-    QCOMPARE(downloads().rowCount(), 1);
-    QCOMPARE(m_dlg->ResultList()->Model().rowCount(), 1);
-}
-
-void TestDownloadList::savedDefaultsReachTheNextDownload() {
-    const QString otherDir = m_dir->filePath("other") + '/';
-    addResult(1);
-    DialogAnswerer answer([&](QDialog* dialog) {
-        dialog->findChild<QLineEdit*>("1002")->setText(otherDir);
-        dialog->findChild<QCheckBox*>("1006")->setChecked(true); // no prompt from now on
-        dialog->findChild<QPushButton*>("1005")->click();        // 保存为缺省属性
-        dialog->reject();
-    });
+void TestDownloadList::doubleClickResult() {
     const QModelIndex row = m_dlg->ResultList()->model()->index(0, 1);
     m_dlg->ResultList()->setCurrentIndex(row);
     emit m_dlg->ResultList()->doubleClicked(row);
+}
+
+CSaveAsDlg* TestDownloadList::saveDialog(int timeoutMs) {
+    auto* dialog = DialogTesting::OpenDialog<CSaveAsDlg>(QString::number(IDD_SAVE), timeoutMs);
+    if (dialog && dialog->windowModality() != Qt::WindowModal)
+        return nullptr;
+    return dialog;
+}
+
+void TestDownloadList::doubleClickAsksForTheName() {
+    using DialogTesting::Control;
+    addResult(3); // 竹林深处, by 苏青, album 山水
+    doubleClickResult();
+    // The double click has returned with the dialog open: nothing is added yet.
+    CSaveAsDlg* dialog = saveDialog();
+    QVERIFY(dialog);
+    QCOMPARE(downloads().rowCount(), 0);
+    auto* name = Control<QLineEdit>(dialog, 1004);
+    QCOMPARE(name->text(), QString("竹林深处.rm"));
+    // The naming boxes rebuild the name.
+    Control<QCheckBox>(dialog, 1060)->click(); // artist
+    Control<QCheckBox>(dialog, 1059)->click(); // title
+    QCOMPARE(name->text(), QString("竹林深处苏青.rm"));
+    Control<QPushButton>(dialog, IDOK)->click();
+    QCOMPARE(downloads().rowCount(), 1);
+    QCOMPARE(m_dlg->ResultList()->Model().rowCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(state(0), int(DownloadJob::Completed), 20000);
+    QCOMPARE(downloads().Text(0, ResultListModel::PathColumn), m_saveDir + "竹林深处苏青.rm");
+    // OK keeps the dialog's naming for good.
+    QCOMPARE(m_dlg->Settings().naming.nByArtist, 1);
+    QCOMPARE(m_dlg->Settings().naming.nByTitle, 1);
+
+    // Cancel: no row, the result stays.
+    addResult(1);
+    doubleClickResult();
+    dialog = saveDialog();
+    QVERIFY(dialog);
+    Control<QPushButton>(dialog, IDCANCEL)->click();
+    QCOMPARE(downloads().rowCount(), 1);
+    QCOMPARE(m_dlg->ResultList()->Model().rowCount(), 1);
+
+    // A new search clears the results while the dialog is open: OK still
+    // downloads the chosen song.
+    doubleClickResult();
+    dialog = saveDialog();
+    QVERIFY(dialog);
+    m_dlg->ResultList()->Model().DeleteAllRows();
+    Control<QPushButton>(dialog, IDOK)->click();
+    QCOMPARE(downloads().rowCount(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(state(1), int(DownloadJob::Completed), 20000);
+    QCOMPARE(downloads().Text(1, ResultListModel::PathColumn), m_saveDir + "春天的约定陈雨桐.mp3");
+}
+
+void TestDownloadList::savedDefaultsReachTheNextDownload() {
+    using DialogTesting::Control;
+    const QString otherDir = m_dir->filePath("other") + '/';
+    addResult(1);
+    doubleClickResult();
+    CSaveAsDlg* dialog = saveDialog();
+    QVERIFY(dialog);
+    Control<QLineEdit>(dialog, 1002)->setText(otherDir);
+    Control<QCheckBox>(dialog, 1006)->setChecked(true); // no prompt from now on
+    Control<QPushButton>(dialog, 1005)->click();        // 保存为缺省属性
+    Control<QPushButton>(dialog, IDCANCEL)->click();
     QCOMPARE(downloads().rowCount(), 0);
     QCOMPARE(m_dlg->Settings().strSaveDir, otherDir);
 
@@ -379,11 +377,9 @@ void TestDownloadList::savedDefaultsReachTheNextDownload() {
     restart();
     QCOMPARE(m_dlg->Settings().strSaveDir, otherDir);
     addResult(1);
-    DialogAnswerer none([](QDialog* dialog) { dialog->reject(); });
-    const QModelIndex next = m_dlg->ResultList()->model()->index(0, 1);
-    m_dlg->ResultList()->setCurrentIndex(next);
-    emit m_dlg->ResultList()->doubleClicked(next);
-    QCOMPARE(none.Count(), 0);
+    doubleClickResult();
+    QVERIFY(!saveDialog(100));
+    QCOMPARE(downloads().rowCount(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(state(0), int(DownloadJob::Completed), 20000);
     QCOMPARE(downloads().Text(0, ResultListModel::PathColumn), otherDir + "春天的约定.mp3");
 }
@@ -454,33 +450,33 @@ void TestDownloadList::copyAndMoveWithAConflict() {
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("old");
     old.close();
-    CFolderPicker::SetChooser([&](QWidget*, const QString&) { return target; });
+    CFolderPicker::SetChooser(
+        [&](QWidget*, const QString&, const CFolderPicker::Answer& answer) { answer(target); });
     CMusicListCtrl* list = m_dlg->DownloadList();
     select(list, {0, 1});
 
-    {
-        // Copy: the taken name is asked about; keep both.
-        DialogAnswerer keepBoth([](QDialog* dialog) {
-            QCOMPARE(dialog->windowTitle(), QString("Copying To......"));
-            QTRY_VERIFY_WITH_TIMEOUT(dialog->findChild<QWidget*>("keepBoth")->isVisible(), 20000);
-            dialog->findChild<QPushButton*>("keepBoth")->click();
-        });
-        emit list->command(ID_COPY_DOWNLOADS_TO);
-        QTRY_COMPARE_WITH_TIMEOUT(QDir(target).entryList(QDir::Files),
-                                  QStringList({"a(1).mp3", "a.mp3", "b.mp3"}), 20000);
-    }
+    // Copy: the taken name is asked about; keep both.
+    emit list->command(ID_COPY_DOWNLOADS_TO);
+    QDialog* dialog = DialogTesting::OpenDialog("fileTransfer");
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), QString("Copying To......"));
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->findChild<QWidget*>("keepBoth")->isVisible(), 20000);
+    dialog->findChild<QPushButton*>("keepBoth")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(QDir(target).entryList(QDir::Files),
+                              QStringList({"a(1).mp3", "a.mp3", "b.mp3"}), 20000);
     QCOMPARE(read(target + "/a(1).mp3"), QByteArray("new a.mp3"));
     QCOMPARE(read(target + "/a.mp3"), QByteArray("old"));
     QVERIFY(QFile::exists(m_saveDir + "a.mp3"));
 
     // Move: replace; the rows follow their files.
-    DialogAnswerer replace([](QDialog* dialog) {
-        QCOMPARE(dialog->windowTitle(), QString("Moving To......"));
-        QTRY_VERIFY_WITH_TIMEOUT(dialog->findChild<QWidget*>("replace")->isVisible(), 20000);
-        dialog->findChild<QCheckBox*>("forAll")->setChecked(true);
-        dialog->findChild<QPushButton*>("replace")->click();
-    });
+    QTRY_VERIFY(!DialogTesting::OpenDialog("fileTransfer", 0));
     emit list->command(ID_MOVE_DOWNLOADS_TO);
+    dialog = DialogTesting::OpenDialog("fileTransfer");
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), QString("Moving To......"));
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->findChild<QWidget*>("replace")->isVisible(), 20000);
+    dialog->findChild<QCheckBox*>("forAll")->setChecked(true);
+    dialog->findChild<QPushButton*>("replace")->click();
     QTRY_COMPARE_WITH_TIMEOUT(downloads().Text(1, ResultListModel::PathColumn), target + "/b.mp3",
                               20000);
     QCOMPARE(downloads().Text(0, ResultListModel::PathColumn), target + "/a.mp3");
@@ -488,11 +484,11 @@ void TestDownloadList::copyAndMoveWithAConflict() {
     QCOMPARE(QDir(m_saveDir).entryList(QDir::Files), QStringList());
 
     // No folder chosen: nothing happens.
-    CFolderPicker::SetChooser([](QWidget*, const QString&) { return QString(); });
-    DialogAnswerer none([](QDialog* dialog) { dialog->reject(); });
+    CFolderPicker::SetChooser(
+        [](QWidget*, const QString&, const CFolderPicker::Answer& answer) { answer(QString()); });
+    QTRY_VERIFY(!DialogTesting::OpenDialog("fileTransfer", 0));
     emit list->command(ID_COPY_DOWNLOADS_TO);
-    QTest::qWait(50);
-    QCOMPARE(none.Count(), 0);
+    QVERIFY(!DialogTesting::OpenDialog("fileTransfer", 50));
 }
 
 void TestDownloadList::deleteKeepsOrTrashesFiles_data() {
@@ -519,15 +515,12 @@ void TestDownloadList::deleteKeepsOrTrashesFiles() {
     downloads().Job(stopped)->strTempPath = temp;
     downloads().SetImage(stopped, 5);
 
-    QStringList asked;
-    DialogAnswerer answer([&](QDialog* dialog) {
-        auto* box = qobject_cast<QMessageBox*>(dialog);
-        asked << box->text();
-        box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
-    });
     emit m_dlg->DownloadList()->command(ID_SELECT_ALL_DOWNLOADS);
     emit m_dlg->DownloadList()->command(ID_DELETE_DOWNLOADS);
-    QCOMPARE(asked, QStringList{"是同时否删除已下载文件？"});
+    // The rows stay until the question is answered.
+    QCOMPARE(downloads().rowCount(), 2);
+    QCOMPARE(DialogTesting::Answer(yes ? QMessageBox::Yes : QMessageBox::No),
+             QString("是同时否删除已下载文件？"));
     QCOMPARE(downloads().rowCount(), 0);
     QVERIFY(!QFile::exists(temp));
     QCOMPARE(QFile::exists(song), !yes);

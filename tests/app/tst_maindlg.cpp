@@ -14,7 +14,7 @@
 #include "SearchSession.h"
 #include "Version.h"
 #include "WebView.h"
-#include "support/MessageBoxCatcher.h"
+#include "support/DialogTesting.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -77,7 +77,7 @@ private slots:
 
 private:
     template <class T = QWidget> T* control(int id) const {
-        return m_dlg->findChild<T*>(QString::number(id));
+        return DialogTesting::Control<T>(m_dlg.get(), id);
     }
     void typeKeyword(const QString& text);
     void switchTab(CMainDlg::Tab page);
@@ -536,12 +536,17 @@ void TestMainDlg::copyAndExportSelectedResults() {
 
     const QString path = m_dir->filePath("export.htm");
     CSaveFilePicker::Request asked;
-    CSaveFilePicker::SetChooser([&](QWidget*, const CSaveFilePicker::Request& request) {
-        asked = request;
-        return path;
-    });
+    CSaveFilePicker::Answer answer;
+    CSaveFilePicker::SetChooser(
+        [&](QWidget*, const CSaveFilePicker::Request& request, CSaveFilePicker::Answer chosen) {
+            asked = request;
+            answer = std::move(chosen);
+        });
     emit list->command(ID_EXPORT_RESULTS);
     CSaveFilePicker::SetChooser(nullptr);
+    // The page lists the rows selected when asked, even if the list changes meanwhile.
+    list->clearSelection();
+    answer(path);
     QCOMPARE(asked.initialName, QString("Mp3下载文件.htm"));
     QCOMPARE(asked.defaultSuffix, QString("htm"));
     QFile page(path);
@@ -558,11 +563,10 @@ void TestMainDlg::noConnectionIsReported() {
     const quint16 port = m_engine.Port();
     m_engine.Stop();
     m_dlg->ResultList()->Model().AppendResult({"old", "", "", "", "", "", 1});
-    MessageBoxCatcher catcher;
     typeKeyword("晴天");
     QTest::mouseClick(control<QPushButton>(IDC_SEARCH), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(catcher.Texts(), QStringList{"无法搜索，您还没有建立上网连接！"},
-                              20000);
+    QVERIFY(DialogTesting::OpenQuestion(20000));
+    QCOMPARE(DialogTesting::Answer(QMessageBox::Ok), QString("无法搜索，您还没有建立上网连接！"));
     QCOMPARE(m_dlg->ResultList()->Model().rowCount(), 0);
     QCOMPARE(control<QLineEdit>(IDC_STATUS)->text(), QString());
     QVERIFY(m_engine.Start(port));

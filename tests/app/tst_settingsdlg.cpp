@@ -3,12 +3,14 @@
 #include "CSaveAsDlg.h"
 #include "CSettingsDlg.h"
 #include "CUpDownCtrl.h"
-#include "support/MessageBoxCatcher.h"
+#include "support/DialogTesting.h"
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestSettingsDlg : public QObject {
@@ -24,12 +26,9 @@ private slots:
     void saveDialogRebuildsTheName();
     void saveDefaultsTakesTypedDirectory();
     void folderPickerAddsSeparator();
-
-private:
-    template <class T = QWidget> static T* control(QWidget* dialog, int id) {
-        return dialog->findChild<T*>(QString::number(id));
-    }
 };
+
+using DialogTesting::Control;
 
 void TestSettingsDlg::numbersOutsideOneToTenAreRefused_data() {
     QTest::addColumn<int>("field");
@@ -54,13 +53,13 @@ void TestSettingsDlg::numbersOutsideOneToTenAreRefused() {
         settings, [] {}, nullptr);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    control<QLineEdit>(&dialog, field)->setText(text);
-    MessageBoxCatcher catcher;
-    QTest::mouseClick(control<QPushButton>(&dialog, 1), Qt::LeftButton);
-    QCOMPARE(catcher.Texts(), QStringList{message});
+    Control<QLineEdit>(&dialog, field)->setText(text);
+    QTest::mouseClick(Control<QPushButton>(&dialog, 1), Qt::LeftButton);
+    // The warning is open over the dialog; once read, the field has the focus again.
+    QCOMPARE(DialogTesting::Answer(QMessageBox::Ok), message);
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.result(), 0);
-    QCOMPARE(dialog.focusWidget(), control(&dialog, field));
+    QTRY_COMPARE(dialog.focusWidget(), Control(&dialog, field));
     QCOMPARE(settings.nSearchPages, 2);
     QCOMPARE(settings.nMaxJobs, 6);
 }
@@ -69,12 +68,12 @@ void TestSettingsDlg::okCopiesTheFields() {
     AppSettings settings;
     CSettingsDlg dialog(
         settings, [] {}, nullptr);
-    control<QLineEdit>(&dialog, 1002)->setText("/srv/songs");
-    control<QLineEdit>(&dialog, 1011)->setText("10");
-    control<QLineEdit>(&dialog, 1012)->setText(" 1");
-    control<QCheckBox>(&dialog, 1060)->setChecked(true);
-    control<QCheckBox>(&dialog, 1006)->setChecked(true);
-    control<QCheckBox>(&dialog, 1009)->setChecked(false);
+    Control<QLineEdit>(&dialog, 1002)->setText("/srv/songs");
+    Control<QLineEdit>(&dialog, 1011)->setText("10");
+    Control<QLineEdit>(&dialog, 1012)->setText(" 1");
+    Control<QCheckBox>(&dialog, 1060)->setChecked(true);
+    Control<QCheckBox>(&dialog, 1006)->setChecked(true);
+    Control<QCheckBox>(&dialog, 1009)->setChecked(false);
     dialog.accept();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(settings.strSaveDir, QString("/srv/songs/"));
@@ -92,11 +91,11 @@ void TestSettingsDlg::upDownWrapsAtTheEnds() {
     settings.nMaxJobs = 1;
     CSettingsDlg dialog(
         settings, [] {}, nullptr);
-    auto* pages = control<QLineEdit>(&dialog, 1011);
-    auto* jobs = control<QLineEdit>(&dialog, 1012);
-    control<CUpDownCtrl>(&dialog, 1010)->Step(1);
+    auto* pages = Control<QLineEdit>(&dialog, 1011);
+    auto* jobs = Control<QLineEdit>(&dialog, 1012);
+    Control<CUpDownCtrl>(&dialog, 1010)->Step(1);
     QCOMPARE(pages->text(), QString("1"));
-    control<CUpDownCtrl>(&dialog, 1013)->Step(-1);
+    Control<CUpDownCtrl>(&dialog, 1013)->Step(-1);
     QCOMPARE(jobs->text(), QString("10"));
     QTest::keyClick(jobs, Qt::Key_Down);
     QCOMPARE(jobs->text(), QString("9"));
@@ -122,12 +121,13 @@ void TestSettingsDlg::proxyPortMustBeUnsigned() {
     int saves = 0;
     CProxyDlg dialog(
         settings, [&] { ++saves; }, nullptr);
-    control<QLineEdit>(&dialog, 1052)->setText(port);
-    MessageBoxCatcher catcher;
+    Control<QLineEdit>(&dialog, 1052)->setText(port);
     dialog.accept();
     QCOMPARE(dialog.result() == QDialog::Accepted, accepted);
     QCOMPARE(saves, accepted ? 1 : 0);
-    QCOMPARE(catcher.Texts(), accepted ? QStringList() : QStringList{"“请填入一个正整数。”"});
+    QCOMPARE(DialogTesting::OpenQuestion(accepted ? 50 : 5000) != nullptr, !accepted);
+    if (!accepted)
+        QCOMPARE(DialogTesting::Answer(QMessageBox::Ok), QString("“请填入一个正整数。”"));
 }
 
 void TestSettingsDlg::proxyOkSavesAtOnce() {
@@ -135,15 +135,15 @@ void TestSettingsDlg::proxyOkSavesAtOnce() {
     QList<AppSettings> saved;
     CSettingsDlg dialog(
         settings, [&] { saved << settings; }, nullptr);
-    QTest::mouseClick(control<QPushButton>(&dialog, 1054), Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(&dialog, 1054), Qt::LeftButton);
     auto* proxy = dialog.findChild<CProxyDlg*>();
     QVERIFY(proxy);
     QVERIFY(proxy->isVisible());
-    control<QLineEdit>(proxy, 1051)->setText("127.0.0.1");
-    control<QLineEdit>(proxy, 1052)->setText("1080");
-    control<QLineEdit>(proxy, 1053)->setText("me");
-    control<QLineEdit>(proxy, 1013)->setText("pw");
-    control<QRadioButton>(proxy, 1049)->setChecked(true);
+    Control<QLineEdit>(proxy, 1051)->setText("127.0.0.1");
+    Control<QLineEdit>(proxy, 1052)->setText("1080");
+    Control<QLineEdit>(proxy, 1053)->setText("me");
+    Control<QLineEdit>(proxy, 1013)->setText("pw");
+    Control<QRadioButton>(proxy, 1049)->setChecked(true);
     proxy->accept();
     dialog.reject();
     QCOMPARE(saved.size(), 1);
@@ -166,12 +166,12 @@ void TestSettingsDlg::saveDialogRebuildsTheName() {
     };
     CSaveAsDlg dialog(
         initial, build, [](const CSaveAsDlg::Choices&) {}, nullptr);
-    auto* name = control<QLineEdit>(&dialog, 1004);
+    auto* name = Control<QLineEdit>(&dialog, 1004);
     QCOMPARE(name->text(), QString("晴天.mp3"));
     name->setText("typed over");
-    QTest::mouseClick(control<QCheckBox>(&dialog, 1060), Qt::LeftButton);
+    QTest::mouseClick(Control<QCheckBox>(&dialog, 1060), Qt::LeftButton);
     QCOMPARE(name->text(), QString("晴天周.mp3"));
-    QTest::mouseClick(control<QCheckBox>(&dialog, 1058), Qt::LeftButton);
+    QTest::mouseClick(Control<QCheckBox>(&dialog, 1058), Qt::LeftButton);
     QCOMPARE(name->text(), QString("song.mp3"));
     QCOMPARE(dialog.CurrentChoices().naming.nByUrlName, 1);
 }
@@ -183,10 +183,10 @@ void TestSettingsDlg::saveDefaultsTakesTypedDirectory() {
     CSaveAsDlg dialog(
         initial, [](const NamingFlags&) { return QString("a.mp3"); },
         [&](const CSaveAsDlg::Choices& c) { defaults << c; }, nullptr);
-    control<QLineEdit>(&dialog, 1002)->setText("/typed/dir");
-    control<QCheckBox>(&dialog, 1006)->setChecked(true);
-    control<QCheckBox>(&dialog, 1061)->setChecked(true);
-    QTest::mouseClick(control<QPushButton>(&dialog, 1005), Qt::LeftButton);
+    Control<QLineEdit>(&dialog, 1002)->setText("/typed/dir");
+    Control<QCheckBox>(&dialog, 1006)->setChecked(true);
+    Control<QCheckBox>(&dialog, 1061)->setChecked(true);
+    QTest::mouseClick(Control<QPushButton>(&dialog, 1005), Qt::LeftButton);
     QCOMPARE(defaults.size(), 1);
     QCOMPARE(defaults[0].strSaveDir, QString("/typed/dir/"));
     QCOMPARE(defaults[0].nNoPrompt, 1);
@@ -196,23 +196,38 @@ void TestSettingsDlg::saveDefaultsTakesTypedDirectory() {
 
 void TestSettingsDlg::folderPickerAddsSeparator() {
     QString title;
-    CFolderPicker::SetChooser([&](QWidget*, const QString& t) {
+    CFolderPicker::SetChooser([&](QWidget*, const QString& t, const CFolderPicker::Answer& answer) {
         title = t;
-        return QString("/tmp");
+        answer("/tmp");
     });
-    QCOMPARE(CFolderPicker::Browse(nullptr, CFolderPicker::Media::WritableOnly), QString("/tmp/"));
+    QString chosen;
+    CFolderPicker::Browse(nullptr, CFolderPicker::Media::WritableOnly,
+                          [&](const QString& folder) { chosen = folder; });
+    QCOMPARE(chosen, QString("/tmp/"));
     QCOMPARE(title, QString("选择目录"));
     QVERIFY(!CFolderPicker::IsOnOpticalMedia("/tmp"));
 
     AppSettings settings;
     CSettingsDlg dialog(
         settings, [] {}, nullptr);
-    QTest::mouseClick(control<QPushButton>(&dialog, 1008), Qt::LeftButton);
-    QCOMPARE(control<QLineEdit>(&dialog, 1002)->text(), QString("/tmp/"));
-    CFolderPicker::SetChooser([](QWidget*, const QString&) { return QString(); });
-    QTest::mouseClick(control<QPushButton>(&dialog, 1008), Qt::LeftButton);
-    QCOMPARE(control<QLineEdit>(&dialog, 1002)->text(), QString("/tmp/"));
+    QTest::mouseClick(Control<QPushButton>(&dialog, 1008), Qt::LeftButton);
+    QCOMPARE(Control<QLineEdit>(&dialog, 1002)->text(), QString("/tmp/"));
+    CFolderPicker::SetChooser(
+        [](QWidget*, const QString&, const CFolderPicker::Answer& answer) { answer(QString()); });
+    QTest::mouseClick(Control<QPushButton>(&dialog, 1008), Qt::LeftButton);
+    QCOMPARE(Control<QLineEdit>(&dialog, 1002)->text(), QString("/tmp/"));
+
+    // The real chooser opens window-modal and answers after the click has returned.
     CFolderPicker::SetChooser(nullptr);
+    QTemporaryDir folder;
+    QTest::mouseClick(Control<QPushButton>(&dialog, 1008), Qt::LeftButton);
+    auto* picker = DialogTesting::OpenDialog<QFileDialog>("folderPicker");
+    QVERIFY(picker);
+    QCOMPARE(picker->windowModality(), Qt::WindowModal);
+    picker->setDirectory(folder.path());
+    picker->selectFile(folder.path());
+    static_cast<QDialog*>(picker)->accept();
+    QTRY_COMPARE(Control<QLineEdit>(&dialog, 1002)->text(), folder.path() + '/');
 }
 
 QTEST_MAIN(TestSettingsDlg)

@@ -19,6 +19,7 @@
 #include "SearchSession.h"
 #include "SortToggle.h"
 #include "StringTable.h"
+#include "UserQuestion.h"
 #include "Version.h"
 #include "WebView.h"
 
@@ -427,9 +428,7 @@ void CMainDlg::ConnectSearch() {
 }
 
 void CMainDlg::OnNoConnection() {
-    auto* box = new QMessageBox(QMessageBox::Warning, LoadResString(IDS_PRODUCT_NAME),
-                                LoadResString(IDS_NO_CONNECTION), QMessageBox::Ok, this);
-    OpenWithoutNesting(box);
+    UserQuestion::Tell(this, QMessageBox::Warning, LoadResString(IDS_NO_CONNECTION));
 }
 
 void CMainDlg::OpenWithoutNesting(QDialog* dialog) {
@@ -468,16 +467,17 @@ void CMainDlg::OnExportResults() {
     QString title = m_keywordBox->currentText();
     if (title.isEmpty())
         title = LoadResString(IDS_DOWNLOAD_PAGE_TITLE);
-    const QString path = CSaveFilePicker::Ask(this, {title + ".htm", "HTM File(*.htm)", "htm"});
-    if (path.isEmpty())
-        return;
+    // The page lists the rows selected now, whatever the list holds once a file is chosen.
     std::vector<LinkPage::Entry> entries;
     const ResultListModel& results = m_resultList->Model();
     for (const int row : m_resultList->SelectedRows())
         entries.push_back(LinkPage::ForAddress(results.Text(row, ResultListModel::TitleColumn),
                                                results.Text(row, ResultListModel::AddressColumn)));
-    // A file that cannot be written is not reported.
-    LinkPage::Write(path, title, entries);
+    CSaveFilePicker::Ask(this, {title + ".htm", "HTM File(*.htm)", "htm"},
+                         [title, entries = std::move(entries)](const QString& path) {
+                             // A file that cannot be written is not reported.
+                             LinkPage::Write(path, title, entries);
+                         });
 }
 
 void CMainDlg::timerEvent(QTimerEvent* event) {
@@ -727,8 +727,11 @@ void CMainDlg::reject() {
 void CMainDlg::CreateDownloadManager() {
     m_downloads = std::make_unique<CDownloadManager>(m_downloadList->Model(),
                                                      m_locations.dataFile("Download.dat"));
-    m_downloads->SetSaveDialog(
-        [this](CDownloadManager::SaveRequest& request) { return AskSaveAs(request); });
+    m_downloads->SetSaveDialog([this](const CDownloadManager::SaveRequest& request,
+                                      CDownloadManager::NameBuilder buildName,
+                                      CDownloadManager::SaveAnswer answer) {
+        AskSaveAs(request, std::move(buildName), std::move(answer));
+    });
     connect(m_downloads.get(), &CDownloadManager::settingsChanged, this,
             &CMainDlg::OnSaveDialogSettings);
     ApplyDownloadSettings();
@@ -743,26 +746,30 @@ void CMainDlg::ApplyDownloadSettings() {
     m_downloads->SetSettings(m_settings.ForDownloads());
 }
 
-bool CMainDlg::AskSaveAs(CDownloadManager::SaveRequest& request) {
-    const auto buildName = [this, row = request.row](const NamingFlags& flags) {
-        return m_downloads->BuildFileName(row, flags);
-    };
+void CMainDlg::AskSaveAs(const CDownloadManager::SaveRequest& request,
+                         CDownloadManager::NameBuilder buildName,
+                         CDownloadManager::SaveAnswer answer) {
     const auto saveDefaults = [this](const CSaveAsDlg::Choices& choices) {
         m_settings.nNoPrompt = choices.nNoPrompt;
         m_settings.strSaveDir = AppSettings::NormalizeSaveDir(choices.strSaveDir);
         m_settings.naming = choices.naming;
         SaveSettings();
     };
-    CSaveAsDlg dialog({request.saveDir, request.nNoPrompt, request.naming, request.fileName},
-                      buildName, saveDefaults, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    const CSaveAsDlg::Choices choices = dialog.CurrentChoices();
-    request.saveDir = AppSettings::NormalizeSaveDir(choices.strSaveDir);
-    request.fileName = choices.strFileName;
-    request.naming = choices.naming;
-    request.nNoPrompt = choices.nNoPrompt;
-    return true;
+    auto* dialog =
+        new CSaveAsDlg({request.saveDir, request.nNoPrompt, request.naming, request.fileName},
+                       std::move(buildName), saveDefaults, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::finished, dialog, [dialog, answer = std::move(answer)](int result) {
+        if (result != QDialog::Accepted) {
+            answer(std::nullopt);
+            return;
+        }
+        const CSaveAsDlg::Choices choices = dialog->CurrentChoices();
+        answer(CDownloadManager::SaveRequest{AppSettings::NormalizeSaveDir(choices.strSaveDir),
+                                             choices.strFileName, choices.naming,
+                                             choices.nNoPrompt});
+    });
+    dialog->open();
 }
 
 void CMainDlg::OnSaveDialogSettings() {

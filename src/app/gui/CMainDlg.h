@@ -155,8 +155,9 @@ private:
     void CreateDownloadManager();
     // The download settings follow every change of the settings.
     void ApplyDownloadSettings();
-    // The save dialog for a new download; false when cancelled.
-    bool AskSaveAs(CDownloadManager::SaveRequest& request);
+    // The save dialog for a new download, window-modal; answer runs when it closes.
+    void AskSaveAs(const CDownloadManager::SaveRequest& request,
+                   CDownloadManager::NameBuilder buildName, CDownloadManager::SaveAnswer answer);
     void OnSaveDialogSettings();
     void OnDownloadResults();
     void OnResultDoubleClick();

@@ -36,7 +36,6 @@ QString CSaveDirField::Directory() const {
 }
 
 void CSaveDirField::Choose() {
-    const QString chosen = CFolderPicker::Browse(this, CFolderPicker::Media::WritableOnly);
-    if (!chosen.isEmpty())
-        m_edit->setText(chosen);
+    CFolderPicker::Browse(this, CFolderPicker::Media::WritableOnly,
+                          [edit = m_edit](const QString& chosen) { edit->setText(chosen); });
 }

@@ -6,13 +6,13 @@
 #include "CMusicListCtrl.h"
 #include "ResourceIds.h"
 #include "StringTable.h"
+#include "UserQuestion.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QUrl>
 
 using namespace Res;
@@ -101,9 +101,11 @@ void DownloadListCommands::OpenFolder() {
 }
 
 void DownloadListCommands::CopyOrMoveTo(FileTransfer::Kind kind) {
-    const QString folder = CFolderPicker::Browse(m_window, CFolderPicker::Media::WritableOnly);
-    if (folder.isEmpty())
-        return;
+    CFolderPicker::Browse(m_window, CFolderPicker::Media::WritableOnly,
+                          [this, kind](const QString& folder) { CopyOrMoveTo(kind, folder); });
+}
+
+void DownloadListCommands::CopyOrMoveTo(FileTransfer::Kind kind, const QString& folder) {
     const ResultListModel& rows = m_list.Model();
     QStringList sources;
     QHash<QString, int> jobIds;
@@ -141,10 +143,11 @@ void DownloadListCommands::FollowMovedFiles(const QList<FileTransfer::Result>& r
 }
 
 void DownloadListCommands::Delete() {
-    const bool deleteFiles =
-        QMessageBox::question(m_window, LoadResString(IDS_PRODUCT_NAME),
-                              LoadResString(IDS_DELETE_DOWNLOADED_FILES),
-                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    UserQuestion::Ask(m_window, LoadResString(IDS_DELETE_DOWNLOADED_FILES),
+                      [this](bool deleteFiles) { DeleteSelected(deleteFiles); });
+}
+
+void DownloadListCommands::DeleteSelected(bool deleteFiles) {
     ResultListModel& rows = m_list.Model();
     const QList<int> selected = m_list.SelectedRows();
     QStringList kept;
@@ -161,9 +164,9 @@ void DownloadListCommands::Delete() {
         m_manager.DeleteRow(*row, false);
     }
     if (!kept.isEmpty())
-        QMessageBox::warning(m_window, LoadResString(IDS_PRODUCT_NAME),
-                             QStringLiteral("以下文件无法移到回收站，仍保留在原处：\n") +
-                                 kept.join('\n'));
+        UserQuestion::Tell(m_window, QMessageBox::Warning,
+                           QStringLiteral("以下文件无法移到回收站，仍保留在原处：\n") +
+                               kept.join('\n'));
 }
 
 void DownloadListCommands::OnDoubleClick(const QModelIndex& index) {

@@ -29,7 +29,9 @@ public:
     void Stop();
     void CopyAddresses();
     void OpenFolder();
+    // Asks for a folder; the selected finished files go there once it is chosen.
     void CopyOrMoveTo(FileTransfer::Kind kind);
+    // Asks whether the finished files go too; the selected rows go once answered.
     void Delete();
 
 signals:
@@ -37,6 +39,8 @@ signals:
     void auditionRequested(const QString& path);
 
 private:
+    void CopyOrMoveTo(FileTransfer::Kind kind, const QString& folder);
+    void DeleteSelected(bool deleteFiles);
     // Moved rows point at their files' new places.
     void FollowMovedFiles(const QList<FileTransfer::Result>& results,
                           const QHash<QString, int>& jobIds);

@@ -2,11 +2,11 @@
 
 #include "LocalPath.h"
 #include "StringTable.h"
+#include "UserQuestion.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 
 #include <algorithm>
@@ -44,7 +44,7 @@ QList<int> SelectedRows(const QListWidget* list) {
 }
 } // namespace
 
-CImportOrderDlg::CImportOrderDlg(QStringList& paths, QWidget* parent)
+CImportOrderDlg::CImportOrderDlg(const QStringList& paths, QWidget* parent)
     : QDialog(parent), m_paths(paths) {
     setObjectName(QStringLiteral("110"));
     setWindowTitle(QStringLiteral("导入初始化"));
@@ -120,8 +120,8 @@ void CImportOrderDlg::DeleteRows(QListWidget* list) {
 void CImportOrderDlg::Shift(QListWidget* list, int step) {
     const QList<int> rows = SelectedRows(list);
     if (rows.size() > 1) {
-        QMessageBox::information(this, Res::LoadResString(Res::IDS_PRODUCT_NAME),
-                                 Res::LoadResString(Res::IDS_MOVE_ONE_ITEM));
+        UserQuestion::Tell(this, QMessageBox::Information,
+                           Res::LoadResString(Res::IDS_MOVE_ONE_ITEM));
         return;
     }
     if (rows.isEmpty())

@@ -12,9 +12,11 @@ class QListWidgetItem;
 class CImportOrderDlg : public QDialog {
     Q_OBJECT
 public:
-    CImportOrderDlg(QStringList& paths, QWidget* parent = nullptr);
+    explicit CImportOrderDlg(const QStringList& paths, QWidget* parent = nullptr);
 
     void accept() override;
+    // After OK: the paths to import, in their order.
+    const QStringList& Paths() const { return m_paths; }
 
     QListWidget* LeftList() const { return m_left; }
     QListWidget* RightList() const { return m_right; }
@@ -26,7 +28,7 @@ private:
     QListWidget* AddList(int id);
     void AddRow(QListWidget* list, QListWidgetItem* item);
 
-    QStringList& m_paths;
+    QStringList m_paths;
     QListWidget* m_left;
     QListWidget* m_right;
 };

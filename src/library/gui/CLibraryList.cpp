@@ -1,6 +1,7 @@
 #include "CLibraryList.h"
 
 #include "CFolderPicker.h"
+#include "CLibraryTransferDlg.h"
 #include "CLibraryTree.h"
 #include "CSaveFilePicker.h"
 #include "LibraryCommand.h"
@@ -8,17 +9,17 @@
 #include "LibraryTreeModel.h"
 #include "LinkPage.h"
 #include "LocalPath.h"
+#include "PopupMenu.h"
 #include "ResourceIcons.h"
 #include "ResourceIds.h"
 #include "StringTable.h"
+#include "UserQuestion.h"
 
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QHeaderView>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMimeDatabase>
-#include <QProgressDialog>
 #include <QStyledItemDelegate>
 #include <QUrl>
 
@@ -102,11 +103,10 @@ void CLibraryList::SetEditEnabled(bool enabled) {
 }
 
 void CLibraryList::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("MyLibMenu"));
-    FillMenu(menu);
-    if (QAction* chosen = menu.exec(event->globalPos()))
-        OnCommand(chosen->data().toInt());
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("MyLibMenu"));
+    FillMenu(*menu);
+    PopupMenu::Open(menu, event->globalPos(), [this](int id) { OnCommand(id); });
 }
 
 void CLibraryList::FillMenu(QMenu& menu) {
@@ -187,10 +187,8 @@ void CLibraryList::OnCommand(int id) {
 }
 
 void CLibraryList::DeleteLinks() {
-    if (QMessageBox::question(this, Res::LoadResString(Res::IDS_PRODUCT_NAME),
-                              Res::LoadResString(Res::IDS_CONFIRM_DELETE)) != QMessageBox::Yes)
-        return;
-    SelectOnly(m_model.DeleteLinks(SelectedRows()));
+    UserQuestion::Confirm(this, Res::LoadResString(Res::IDS_CONFIRM_DELETE),
+                          [this] { SelectOnly(m_model.DeleteLinks(SelectedRows())); });
 }
 
 void CLibraryList::MoveLink(int id) {
@@ -209,62 +207,50 @@ void CLibraryList::OpenFolder() {
 }
 
 void CLibraryList::DeleteFiles() {
-    const QList<int> rows = SelectedRows();
-    if (QMessageBox::question(
-            this, Res::LoadResString(Res::IDS_PRODUCT_NAME),
-            QStringLiteral("确实要把这 %1 个文件放入回收站吗？").arg(rows.size())) !=
-        QMessageBox::Yes)
-        return;
-    // Rows go only for files that reached the trash.
-    QList<int> trashed;
-    for (int row : rows)
-        if (LibraryFiles::MoveToTrash(m_model.Record(row).path))
-            trashed << row;
-    m_model.DeleteLinks(trashed);
+    const QString question =
+        QStringLiteral("确实要把这 %1 个文件放入回收站吗？").arg(SelectedRows().size());
+    UserQuestion::Confirm(this, question, [this] {
+        // Rows go only for files that reached the trash.
+        QList<int> trashed;
+        for (int row : SelectedRows())
+            if (LibraryFiles::MoveToTrash(m_model.Record(row).path))
+                trashed << row;
+        m_model.DeleteLinks(trashed);
+    });
 }
 
 void CLibraryList::TransferFiles(bool move) {
+    CFolderPicker::Browse(this, CFolderPicker::Media::WritableOnly,
+                          [this, move](const QString& folder) { TransferFiles(move, folder); });
+}
+
+void CLibraryList::TransferFiles(bool move, const QString& folder) {
     const QList<int> rows = SelectedRows();
-    const QString folder = CFolderPicker::Browse(this, CFolderPicker::Media::WritableOnly);
-    if (folder.isEmpty())
-        return;
-    QProgressDialog progress(move ? QStringLiteral("正在移动文件...")
-                                  : QStringLiteral("正在复制文件..."),
-                             QStringLiteral("取消"), 0, int(rows.size()), this);
-    progress.setWindowModality(Qt::WindowModal);
-    QList<int> moved;
-    for (int i = 0; i < rows.size() && !progress.wasCanceled(); ++i) {
-        progress.setValue(i);
-        const QString path = m_model.Record(rows[i]).path;
-        auto transfer = move ? LibraryFiles::MoveTo : LibraryFiles::CopyTo;
-        LibraryFiles::Result result = transfer(path, folder, false);
-        if (result == LibraryFiles::Result::Exists &&
-            QMessageBox::question(this, Res::LoadResString(Res::IDS_PRODUCT_NAME),
-                                  QStringLiteral("%1 已存在，是否替换？")
-                                      .arg(LocalPath::display(
-                                          folder + LocalPath::fileName(path)))) == QMessageBox::Yes)
-            result = transfer(path, folder, true);
-        if (result == LibraryFiles::Result::Done)
-            moved << rows[i];
-        else if (result == LibraryFiles::Result::Failed)
-            QMessageBox::warning(this, Res::LoadResString(Res::IDS_PRODUCT_NAME),
-                                 QStringLiteral("无法处理文件 %1").arg(LocalPath::display(path)));
-    }
-    progress.setValue(int(rows.size()));
+    QStringList paths;
+    for (int row : rows)
+        paths << m_model.Record(row).path;
+    using Kind = CLibraryTransferDlg::Kind;
+    auto* dialog =
+        new CLibraryTransferDlg(move ? Kind::Move : Kind::Copy, rows, paths, folder, this);
     if (move)
-        m_model.SetMovedPaths(moved, folder);
+        connect(dialog, &CLibraryTransferDlg::transferred, this,
+                [this](const QList<int>& moved, const QString& to) {
+                    m_model.SetMovedPaths(moved, to);
+                });
+    dialog->Start();
 }
 
 void CLibraryList::WriteLinkPage() {
     const QString title = m_tree ? m_tree->SelectedText() : QString();
-    const QString path = CSaveFilePicker::Ask(this, {title + ".htm", "HTM File(*.htm)", "htm"});
-    if (path.isEmpty())
-        return;
+    // The page lists the rows shown now, whatever the list holds once a file is chosen.
     std::vector<LinkPage::Entry> entries;
     entries.reserve(size_t(m_model.rowCount()));
     for (int row = 0; row < m_model.rowCount(); ++row)
         entries.push_back(
             LinkPage::ForLibraryFile(m_model.Record(row).title, m_model.Record(row).path));
-    // A file that cannot be written is not reported.
-    LinkPage::Write(path, title, entries);
+    CSaveFilePicker::Ask(this, {title + ".htm", "HTM File(*.htm)", "htm"},
+                         [title, entries = std::move(entries)](const QString& path) {
+                             // A file that cannot be written is not reported.
+                             LinkPage::Write(path, title, entries);
+                         });
 }

@@ -37,7 +37,9 @@ private:
     void FillMenu(QMenu& menu);
     void DeleteLinks();
     void DeleteFiles();
+    // Asks for a folder; the selected files go there once it is chosen.
     void TransferFiles(bool move);
+    void TransferFiles(bool move, const QString& folder);
     void OpenFolder();
     void MoveLink(int id);
 

@@ -5,23 +5,31 @@
 #include "CLibraryList.h"
 #include "LibraryCommand.h"
 #include "LibraryImport.h"
+#include "PopupMenu.h"
 #include "StringTable.h"
+#include "UserQuestion.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QMenu>
-#include <QMessageBox>
 #include <QStyledItemDelegate>
 
 namespace {
+void ChooseWithDialog(QWidget* parent, std::function<void(const QStringList&)> answer) {
+    auto* dialog = new QFileDialog(parent, QString(), QString(),
+                                   QStringLiteral("音乐文件(*.mp3 *.rm *.wma);;All files(*)"));
+    dialog->setObjectName(QStringLiteral("importFilePicker"));
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::accepted, dialog,
+                     [dialog, answer = std::move(answer)] { answer(dialog->selectedFiles()); });
+    dialog->open();
+}
+
 CLibraryTree::FileChooser& FileChooserSlot() {
-    static CLibraryTree::FileChooser chooser = [](QWidget* parent) {
-        return QFileDialog::getOpenFileNames(
-            parent, QString(), QString(),
-            QStringLiteral("音乐文件(*.mp3 *.rm *.wma);;All files(*)"));
-    };
+    static CLibraryTree::FileChooser chooser = ChooseWithDialog;
     return chooser;
 }
 
@@ -100,7 +108,7 @@ CLibraryTree::CLibraryTree(int id, QWidget* parent) : QTreeView(parent) {
 }
 
 void CLibraryTree::SetFileChooser(FileChooser chooser) {
-    FileChooserSlot() = std::move(chooser);
+    FileChooserSlot() = chooser ? std::move(chooser) : ChooseWithDialog;
 }
 
 void CLibraryTree::SetImageList(const QList<QIcon>& images) {
@@ -201,49 +209,57 @@ void CLibraryTree::OnCommand(int id) {
 }
 
 void CLibraryTree::DeleteSelected() {
-    if (QMessageBox::question(this, Res::LoadResString(Res::IDS_PRODUCT_NAME),
-                              Res::LoadResString(Res::IDS_CONFIRM_DELETE)) != QMessageBox::Yes)
-        return;
-    m_model.RemoveNode(currentIndex());
+    // The node asked about, not whichever is current when the answer comes.
+    UserQuestion::Confirm(this, Res::LoadResString(Res::IDS_CONFIRM_DELETE),
+                          [this, node = QPersistentModelIndex(currentIndex())] {
+                              if (node.isValid())
+                                  m_model.RemoveNode(node);
+                          });
 }
 
 void CLibraryTree::ImportFiles() {
-    const int classId = SelectedClassId();
-    ImportPaths(FileChooserSlot()(this), classId);
+    FileChooserSlot()(this, [this, classId = SelectedClassId()](const QStringList& paths) {
+        if (!paths.isEmpty())
+            ImportPaths(paths, classId);
+    });
 }
 
 void CLibraryTree::ImportFolder(int classId) {
-    const QString folder = CFolderPicker::Browse(this, CFolderPicker::Media::AnyFolder);
-    if (folder.isEmpty())
-        return;
-    QStringList paths;
-    LibraryImport::CollectMusicFiles(folder, paths);
-    ImportPaths(paths, classId);
+    CFolderPicker::Browse(this, CFolderPicker::Media::AnyFolder,
+                          [this, classId](const QString& folder) {
+                              QStringList paths;
+                              LibraryImport::CollectMusicFiles(folder, paths);
+                              ImportPaths(paths, classId);
+                          });
 }
 
-void CLibraryTree::ImportPaths(QStringList paths, int classId) {
-    CImportOrderDlg order(paths, this);
-    if (order.exec() != QDialog::Accepted || !m_list)
-        return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    LibraryImport::ImportFiles(m_model.DatabasePath(), paths, classId, &m_list->Model());
-    QApplication::restoreOverrideCursor();
+void CLibraryTree::ImportPaths(const QStringList& paths, int classId) {
+    auto* order = new CImportOrderDlg(paths, this);
+    order->setAttribute(Qt::WA_DeleteOnClose);
+    connect(order, &QDialog::accepted, this, [this, order, classId] {
+        if (!m_list)
+            return;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        LibraryImport::ImportFiles(m_model.DatabasePath(), order->Paths(), classId,
+                                   &m_list->Model());
+        QApplication::restoreOverrideCursor();
+    });
+    order->open();
 }
 
 void CLibraryTree::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("MyDbLibMenu"));
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("MyDbLibMenu"));
     for (const MenuEntry& entry : kMenu) {
         if (!entry.id) {
-            menu.addSeparator();
+            menu->addSeparator();
             continue;
         }
-        QAction* action = menu.addAction(QString::fromUtf8(entry.text));
+        QAction* action = menu->addAction(QString::fromUtf8(entry.text));
         action->setData(entry.id);
         action->setEnabled(IsCommandEnabled(entry.id));
     }
-    if (QAction* chosen = menu.exec(event->globalPos()))
-        OnCommand(chosen->data().toInt());
+    PopupMenu::Open(menu, event->globalPos(), [this](int id) { OnCommand(id); });
 }
 
 void CLibraryTree::mousePressEvent(QMouseEvent* event) {

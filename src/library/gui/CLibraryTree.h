@@ -33,12 +33,14 @@ public:
     bool IsCommandEnabled(int id) const;
     // Whether the main window has an in-place tag edit open: the list then stays.
     void SetEditingTag(bool editing) { m_bEditingTag = editing; }
-    // Imports paths (after the import-order dialog) into a topic or, with
-    // class id 0, the library as a whole.
-    void ImportPaths(QStringList paths, int classId);
+    // Opens the import-order dialog window-modal for paths; on its OK they
+    // are imported into a topic or, with class id 0, the library as a whole.
+    void ImportPaths(const QStringList& paths, int classId);
 
-    // What chooses files for an import; replaced where no one can be asked (tests).
-    using FileChooser = std::function<QStringList(QWidget* parent)>;
+    // What chooses files for an import, answering later with them (none when
+    // cancelled); replaced where no one can be asked (tests).
+    using FileChooser =
+        std::function<void(QWidget* parent, std::function<void(const QStringList&)> answer)>;
     static void SetFileChooser(FileChooser chooser);
 
     // Nodes dropped this close to the left edge stay where they are.
