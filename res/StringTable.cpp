@@ -57,6 +57,7 @@ constexpr Entry kStrings[] = {
     {IDS_TAB_LOCAL_MUSIC, "本地音乐"},
     {IDS_PAUSE, "暂停"},
     {IDS_PLAY, "播放"},
+    {IDS_NO_WEB_VIEW, "网页浏览不可用：网页引擎无法启动"},
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),

@@ -49,6 +49,7 @@ enum StringId : int {
     IDS_TAB_LOCAL_MUSIC = 62528,
     IDS_PAUSE = 62529,
     IDS_PLAY = 62530,
+    IDS_NO_WEB_VIEW = 62560,
 };
 
 // The text of a string id; empty for an id the table does not hold.

@@ -34,6 +34,7 @@ private slots:
     void unreachableEngineFailsTheSearch();
     void helpNamesTheProgram();
     void startsAsRootWithoutTheSandboxSwitch();
+    void runsWithoutAWebEngine();
     void importAndFindFromTheCommandLine();
     void downloadFromTheCommandLine_data();
     void downloadFromTheCommandLine();
@@ -214,6 +215,26 @@ void TestProgram::startsAsRootWithoutTheSandboxSwitch() {
     QCOMPARE(program.exitCode(), 0);
     errors += program.readAllStandardError();
     QCOMPARE(errors.count("melodex: running as root"), 1);
+}
+
+// The engine ends the whole program when its helper is missing; the program
+// runs on without the web view and says so.
+void TestProgram::runsWithoutAWebEngine() {
+    QProcessEnvironment env = environment(true);
+    env.insert("QTWEBENGINEPROCESS_PATH", m_dir->filePath("no-such-helper"));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(MELODEX_BINARY, {"--data-dir", m_dir->path()});
+    QVERIFY(program.waitForStarted());
+    const bool ended = program.waitForFinished(5000);
+    QByteArray errors = program.readAllStandardError();
+    QVERIFY2(!ended, errors.constData());
+    ::kill(program.processId(), SIGTERM);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    errors += program.readAllStandardError();
+    QCOMPARE(errors.count("melodex: running without the web view"), 1);
 }
 
 void TestProgram::importAndFindFromTheCommandLine() {

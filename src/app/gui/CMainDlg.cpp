@@ -40,6 +40,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <cstdio>
 #include <iterator>
 
 using namespace Res;
@@ -144,6 +145,13 @@ void CMainDlg::CreateRunTimeChildren(const Options& options) {
     m_player->setObjectName(QString::number(IDC_PLAYER));
     m_player->setWindowTitle(QStringLiteral("PlayMusic"));
 
+    // The keyring may be slow or ask to be unlocked: the window never waits for it.
+    m_settingsFile.answerLater({this,
+                                [this](const QString& password) {
+                                    m_settings.strProxyPassword = password;
+                                    SaveSettings();
+                                },
+                                [this] { SaveSettings(); }});
     LoadSettings();
     if (!options.engine.isEmpty()) {
         m_settings.UseEngine(options.engine);
@@ -153,9 +161,7 @@ void CMainDlg::CreateRunTimeChildren(const Options& options) {
         m_strRingSearchUrl = site + "/partner/search/1.html?keywords=" + kKeywordToken;
     }
 
-    m_wndWebBrowser = new WebView(this);
-    m_wndWebBrowser->setObjectName(QString::number(IDC_WEB_BROWSER));
-    m_wndWebBrowser->hide();
+    CreateWebView();
 
     m_tab = new CCoolTabCtrl(this, IDC_TAB);
     m_tab->setGeometry(QRect(QPoint(20, 50), QPoint(219, 499)));
@@ -306,6 +312,8 @@ void CMainDlg::BuildCommandMap() {
 
 void CMainDlg::InitDialog() {
     m_statusLine->clear();
+    if (!m_wndWebBrowser)
+        m_statusLine->setText(LoadResString(IDS_NO_WEB_VIEW));
     m_timer.start(kMainTimerPeriodMs, this);
     FillKeywordHistory();
     // A type the file made up checks no radio.
@@ -384,7 +392,8 @@ void CMainDlg::LayoutControls() {
     m_downloadList->setVisible(searchTab && !m_bWebView);
     if (webView)
         Place(m_wndWebBrowser, layout.webView);
-    m_wndWebBrowser->setVisible(webView);
+    if (m_wndWebBrowser)
+        m_wndWebBrowser->setVisible(webView);
     RecalcColumnWidths();
 }
 
@@ -565,6 +574,8 @@ void CMainDlg::StartSearch() {
         return;
     }
     if (m_settings.nFileType == FileType::RingTone) {
+        if (!HasWebView())
+            return;
         // The partner takes the keyword as typed, in its own query.
         QString address = m_strRingSearchUrl;
         m_wndWebBrowser->Navigate(QUrl(address.replace(kKeywordToken, keyword)));
@@ -624,7 +635,27 @@ void CMainDlg::OnAbout() {
     OpenWithoutNesting(new CAboutDlg(this));
 }
 
+void CMainDlg::CreateWebView() {
+    m_webViewProblem = WebView::EngineProblem();
+    if (!m_webViewProblem.isEmpty()) {
+        std::fprintf(stderr, "melodex: running without the web view: %s\n",
+                     qPrintable(m_webViewProblem));
+        return;
+    }
+    m_wndWebBrowser = new WebView(this);
+    m_wndWebBrowser->setObjectName(QString::number(IDC_WEB_BROWSER));
+    m_wndWebBrowser->hide();
+}
+
+bool CMainDlg::HasWebView() {
+    if (!m_wndWebBrowser)
+        m_statusLine->setText(LoadResString(IDS_NO_WEB_VIEW));
+    return m_wndWebBrowser;
+}
+
 void CMainDlg::OnWebViewToggle() {
+    if (!HasWebView())
+        return;
     if (m_bWebView) {
         LeaveWebView();
         return;

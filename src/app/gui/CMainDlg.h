@@ -137,6 +137,10 @@ private:
     void OnHelp();
     void OnAbout();
     void OnWebViewToggle();
+    // The web view, unless the web engine cannot start here.
+    void CreateWebView();
+    // False, with a note on the status line, when there is no web view.
+    bool HasWebView();
     void OnFileTypeChanged();
     void OnKeywordSelected(int index);
     void OnSettings();
@@ -178,7 +182,8 @@ private:
 
     CTrayIcon m_trayIcon;
     QWidget* m_player = nullptr;
-    WebView* m_wndWebBrowser = nullptr;
+    WebView* m_wndWebBrowser = nullptr; // none when the web engine cannot start
+    QString m_webViewProblem;
     CCoolTabCtrl* m_tab = nullptr;
     QTreeWidget* m_chartTree = nullptr;
     CLibraryTree* m_libraryTree = nullptr;

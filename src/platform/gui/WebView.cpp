@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
@@ -24,6 +26,21 @@ void WebView::PrepareEngine() {
         return;
     qputenv(kSandboxSwitch, "1");
     std::fputs("melodex: running as root: the web view runs without its sandbox\n", stderr);
+}
+
+QString WebView::EngineProblem() {
+    constexpr auto kProcessName = "/QtWebEngineProcess";
+    // Where the engine itself looks for its helper: the switch alone when set.
+    const QString configured = qEnvironmentVariable("QTWEBENGINEPROCESS_PATH");
+    const QStringList candidates =
+        !configured.isEmpty()
+            ? QStringList{configured}
+            : QStringList{QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + kProcessName,
+                          QCoreApplication::applicationDirPath() + kProcessName};
+    for (const QString& candidate : candidates)
+        if (QFileInfo(candidate).isExecutable())
+            return {};
+    return QStringLiteral("the web engine's helper %1 is missing").arg(candidates.first());
 }
 
 // Keeps navigation on the allowed host and hands everything else to the desktop.

@@ -15,6 +15,10 @@ public:
     // run as root (in containers, under sudo) and ends the whole process, so
     // as root the sandbox is turned off, with a note on standard error.
     static void PrepareEngine();
+    // Why the engine cannot start here, or empty. Its helper process missing,
+    // the engine would end the whole program when the first view is made, so
+    // the window asks first and goes without the view.
+    static QString EngineProblem();
 
     void Navigate(const QUrl& url);
     // The address the view was last sent to.
