@@ -55,6 +55,7 @@ private slots:
     void resizeKeepsDraggedBars();
     void webViewToggle();
     void webViewHiddenOnLibraryTab();
+    void withoutAWebEngineTheWindowSaysSo();
     void fileTypeClickSurvivesRestart();
     void historyKeepsTheNewestTwenty();
     void searchingTwiceKeepsOne();
@@ -456,6 +457,24 @@ void TestMainDlg::resizeKeepsDraggedBars() {
     QCOMPARE(m_dlg->Splitters().splitY(), y);
     QCOMPARE(control(IDC_RESULT_LIST)->x(), x + 6);
     QCOMPARE(control(IDC_RESULT_LIST)->width(), 800 - 97 - x - 6);
+}
+
+// The engine would end the program without its helper: the window goes
+// without the view, and whatever asks for it gets a note instead.
+void TestMainDlg::withoutAWebEngineTheWindowSaysSo() {
+    qputenv("QTWEBENGINEPROCESS_PATH", QFile::encodeName(m_dir->filePath("no-such-helper")));
+    restart();
+    qunsetenv("QTWEBENGINEPROCESS_PATH");
+    const QString note = "网页浏览不可用：网页引擎无法启动";
+    QVERIFY(!m_dlg->WebBrowser());
+    QCOMPARE(control<QLineEdit>(IDC_STATUS)->text(), note);
+    control<QLineEdit>(IDC_STATUS)->clear();
+    QTest::mouseClick(control<QPushButton>(IDC_WEB_VIEW), Qt::LeftButton);
+    QVERIFY(!m_dlg->IsWebView());
+    QCOMPARE(control<QLineEdit>(IDC_STATUS)->text(), note);
+    QVERIFY(control(IDC_RESULT_LIST)->isVisible());
+    restart();
+    QVERIFY(m_dlg->WebBrowser());
 }
 
 void TestMainDlg::webViewToggle() {
