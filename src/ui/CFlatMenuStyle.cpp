@@ -118,11 +118,11 @@ void CFlatMenuStyle::DrawMenuItem(const QStyleOptionMenuItem& item, QPainter* pa
     const bool enabled = item.state & State_Enabled;
     const bool selected = (item.state & State_Selected) && enabled;
     if (selected) {
-        const QRect frame = r.adjusted(1, 0, -2, -1);
-        painter->fillRect(frame, colours.selection);
+        const QRect fill = r.adjusted(1, 0, -1, 0);
+        painter->fillRect(fill, colours.selection);
         painter->setPen(colours.selectionFrame);
         painter->setBrush(Qt::NoBrush);
-        painter->drawRect(frame);
+        painter->drawRect(fill.adjusted(0, 0, -1, -1));
     }
 
     const QRect iconBox(band.left() + (kBandWidth - kIconWidth) / 2,

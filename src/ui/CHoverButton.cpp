@@ -9,6 +9,10 @@
 namespace {
 constexpr int kIconGap = 5;
 constexpr int kTextPadding = 4;
+constexpr int kTextGap = 2;
+// A label that does not fit its button is drawn smaller, down to this share
+// of the font, before it would be cut.
+constexpr double kSmallestFontShare = 0.75;
 } // namespace
 
 CHoverButton::CHoverButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
@@ -123,16 +127,30 @@ void CHoverButton::DrawTheIcon(QPainter& painter, const ItemState& state) {
 
 QRect CHoverButton::TextArea(const ItemState& state) const {
     const QSize icon = IconExtent();
-    QRect area = rect();
+    QRect area = rect().adjusted(m_nMargin, 0, -m_nMargin, 0);
     if (!icon.isEmpty())
-        area.setLeft(icon.width() + m_nMargin + kIconGap);
+        area.setLeft(m_nMargin + kIconGap + icon.width() + kTextGap);
     if (state.pressed)
         area.translate(m_ptPressedOffset);
     return area;
 }
 
+QFont CHoverButton::FittingFont(int width) const {
+    QFont fitting = font();
+    const qreal full = fitting.pointSizeF();
+    if (full <= 0)
+        return fitting;
+    for (qreal size = full; size >= full * kSmallestFontShare; size -= 0.5) {
+        fitting.setPointSizeF(size);
+        if (QFontMetrics(fitting).horizontalAdvance(text()) <= width)
+            break;
+    }
+    return fitting;
+}
+
 void CHoverButton::DrawTheText(QPainter& painter, const ItemState& state) {
     const QRect area = TextArea(state);
+    painter.setFont(FittingFont(area.width()));
     const int flags = Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic;
     if (state.disabled) {
         painter.setPen(palette().color(QPalette::Light));

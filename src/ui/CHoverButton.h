@@ -33,6 +33,10 @@ public:
     QColor Color(int index) const;
 
     bool IsHot() const { return m_hover.IsHot(); }
+    // Where the label goes and the font it is drawn in: smaller than the
+    // button's own when the label would not fit otherwise.
+    QRect LabelRect() const { return TextArea(CurrentState()); }
+    QFont LabelFont() const { return FittingFont(LabelRect().width()); }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -67,6 +71,7 @@ private:
     void EndHot();
     void MoveFocusOffDisabled();
     QRect TextArea(const ItemState& state) const;
+    QFont FittingFont(int width) const;
     QSize IconExtent() const;
     void DefaultColors();
 

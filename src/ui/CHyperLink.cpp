@@ -24,7 +24,8 @@ CHyperLink::Opener& opener() {
 CHyperLink::CHyperLink(int id, const QString& text, QWidget* parent)
     : QWidget(parent), m_text(text) {
     setObjectName(QString::number(id));
-    setFocusPolicy(Qt::StrongFocus);
+    // A click takes the focus only on the text itself (see mousePressEvent).
+    setFocusPolicy(Qt::TabFocus);
     setMouseTracking(true);
     UpdateTextRect();
 }

@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "CDownloadManager.h"
+#include "CThemeApi.h"
 #include "CTrayIcon.h"
 #include "MainSplitters.h"
 #include "MiniBrowser.h"
@@ -176,6 +177,7 @@ private:
     bool m_bShuttingDown = false;
 
     CTrayIcon m_trayIcon;
+    CThemeApi m_themeApi;
     QWidget* m_player = nullptr;
     WebView* m_wndWebBrowser = nullptr;
     CCoolTabCtrl* m_tab = nullptr;

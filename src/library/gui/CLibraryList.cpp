@@ -2,6 +2,7 @@
 
 #include "CFolderPicker.h"
 #include "CLibraryTree.h"
+#include "COwnerDrawMenu.h"
 #include "CSaveFilePicker.h"
 #include "LibraryCommand.h"
 #include "LibraryFiles.h"
@@ -102,7 +103,7 @@ void CLibraryList::SetEditEnabled(bool enabled) {
 }
 
 void CLibraryList::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu menu(this);
+    COwnerDrawMenu menu(this);
     menu.setObjectName(QStringLiteral("MyLibMenu"));
     FillMenu(menu);
     if (QAction* chosen = menu.exec(event->globalPos()))

@@ -3,6 +3,7 @@
 #include "CFolderPicker.h"
 #include "CImportOrderDlg.h"
 #include "CLibraryList.h"
+#include "COwnerDrawMenu.h"
 #include "LibraryCommand.h"
 #include "LibraryImport.h"
 #include "StringTable.h"
@@ -231,7 +232,7 @@ void CLibraryTree::ImportPaths(QStringList paths, int classId) {
 }
 
 void CLibraryTree::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu menu(this);
+    COwnerDrawMenu menu(this);
     menu.setObjectName(QStringLiteral("MyDbLibMenu"));
     for (const MenuEntry& entry : kMenu) {
         if (!entry.id) {
