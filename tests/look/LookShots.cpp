@@ -4,6 +4,7 @@
 
 #include "CAboutDlg.h"
 #include "CCoolTabCtrl.h"
+#include "CGradientButton.h"
 #include "CImportOrderDlg.h"
 #include "CLibraryList.h"
 #include "CLibraryTree.h"
@@ -12,10 +13,12 @@
 #include "CProxyDlg.h"
 #include "CSaveAsDlg.h"
 #include "CSettingsDlg.h"
+#include "CThemeButton.h"
 #include "DemoEngineServer.h"
 #include "LibraryImport.h"
 #include "LibraryTreeModel.h"
 #include "ProgramLocations.h"
+#include "ResourceIcons.h"
 #include "ResourceIds.h"
 #include "ResultListModel.h"
 
@@ -23,6 +26,8 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -102,6 +107,64 @@ bool shootMenu(QWidget* target, const QPoint& at, const QString& name) {
     return saved;
 }
 
+// Each button kind in each state: normal, under the mouse, pressed, focused, disabled.
+void shootButtonStates(QWidget* owner) {
+    auto* panel = new QDialog(owner);
+    auto* grid = new QGridLayout(panel);
+    const QStringList states = {QStringLiteral("普通"), QStringLiteral("悬停"),
+                                QStringLiteral("按下"), QStringLiteral("焦点"),
+                                QStringLiteral("禁用")};
+    for (int column = 0; column < states.size(); ++column) {
+        auto* theme = new CThemeButton(QStringLiteral("加入播放"), panel);
+        theme->SetIcon(Res::IDI_ADD_PLAY);
+        theme->setFixedSize(77, 26);
+        auto* gradient = new CGradientButton(QStringLiteral("确定"), panel);
+        grid->addWidget(new QLabel(states[column], panel), 0, column);
+        grid->addWidget(theme, 1, column);
+        grid->addWidget(gradient, 2, column);
+    }
+    panel->show();
+    if (!QTest::qWaitForWindowExposed(panel))
+        qWarning("panel not shown");
+    for (int row = 1; row <= 2; ++row) {
+        auto* hot = qobject_cast<QPushButton*>(grid->itemAtPosition(row, 1)->widget());
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), hot->mapToGlobal(QPointF(5, 5)));
+        QApplication::sendEvent(hot, &enter);
+        qobject_cast<QPushButton*>(grid->itemAtPosition(row, 2)->widget())->setDown(true);
+        grid->itemAtPosition(row, 4)->widget()->setEnabled(false);
+    }
+    grid->itemAtPosition(2, 3)->widget()->setFocus();
+    save(panel, QStringLiteral("buttons"));
+    delete panel;
+}
+
+// Every icon and cursor of the program at 16 and 32 pixels, with its number.
+void shootIcons() {
+    QWidget sheet;
+    sheet.setAutoFillBackground(true);
+    auto* grid = new QGridLayout(&sheet);
+    int place = 0;
+    for (int id = 100; id < 1000; ++id) {
+        if (!ResourceIcons::exists(id))
+            continue;
+        const QIcon icon = ResourceIcons::icon(id);
+        auto* small = new QLabel(&sheet);
+        small->setPixmap(icon.pixmap(16, 16));
+        auto* large = new QLabel(&sheet);
+        large->setPixmap(icon.pixmap(32, 32));
+        const int row = place / 8 * 3;
+        const int column = place % 8 * 2;
+        grid->addWidget(large, row, column, 2, 1);
+        grid->addWidget(small, row, column + 1);
+        grid->addWidget(new QLabel(QString::number(id), &sheet), row + 2, column, 1, 2);
+        ++place;
+    }
+    sheet.show();
+    if (!QTest::qWaitForWindowExposed(&sheet))
+        qWarning("icon sheet not shown");
+    save(&sheet, QStringLiteral("icons"));
+}
+
 void shootDialog(QDialog* dialog, const QString& name) {
     dialog->show();
     if (!QTest::qWaitForWindowExposed(dialog))
@@ -158,6 +221,8 @@ int main(int argc, char** argv) {
     ok &= shootMenu(dlg.ResultList()->viewport(), QPoint(40, 30), QStringLiteral("menu-results"));
     ok &= shootMenu(&dlg, QPoint(300, 470), QStringLiteral("menu-window"));
 
+    shootButtonStates(&dlg);
+    shootIcons();
     AppSettings settings;
     shootDialog(new CAboutDlg(&dlg), QStringLiteral("dialog-about"));
     shootDialog(new CSettingsDlg(
