@@ -47,6 +47,7 @@ enum IconId : int {
     IDI_STATE_FAILED = 201,
     IDI_STATE_DOWNLOADING = 202,
     IDI_STATE_QUEUED = 203,
+    IDC_CURSOR_HAND = 249, // over a link text
     IDI_SEARCH_RESULT = 898,
 };
 

@@ -1,3 +1,4 @@
+#include "CAboutDlg.h"
 #include "CCoolTabCtrl.h"
 #include "CLibraryList.h"
 #include "CLibraryTree.h"
@@ -10,6 +11,7 @@
 #include "LibraryImport.h"
 #include "LinkPage.h"
 #include "MainLayout.h"
+#include "ResourceIcons.h"
 #include "ResourceIds.h"
 #include "SearchSession.h"
 #include "Version.h"
@@ -20,11 +22,13 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -51,6 +55,7 @@ private slots:
     void enterSearchesLikeTheButton();
     void enterOnAFocusedButtonPressesIt();
     void escapeRunsShutdownOnce();
+    void aboutFromTheWindowMenu();
     void splitterDragWithTheMouse();
     void resizeKeepsDraggedBars();
     void webViewToggle();
@@ -416,11 +421,29 @@ void TestMainDlg::escapeRunsShutdownOnce() {
     QCOMPARE(m_endStatuses, QList<int>{0});
 }
 
+void TestMainDlg::aboutFromTheWindowMenu() {
+    const QPoint background(100, 8);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, background, m_dlg->mapToGlobal(background));
+    QApplication::sendEvent(m_dlg.get(), &click);
+    auto* menu = m_dlg->findChild<QMenu*>(QStringLiteral("SystemMenu"));
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+    auto* about = menu->findChild<QAction*>(QString::number(IDM_ABOUTBOX));
+    QVERIFY(about);
+    about->trigger();
+    QTRY_VERIFY(m_dlg->findChild<CAboutDlg*>() && m_dlg->findChild<CAboutDlg*>()->isVisible());
+}
+
 void TestMainDlg::splitterDragWithTheMouse() {
+    // The bars' cursors are the program's own images.
+    const auto showsCursor = [this](int id) {
+        return m_dlg->cursor().shape() == Qt::BitmapCursor &&
+               m_dlg->cursor().pixmap().toImage() == ResourceIcons::cursor(id).pixmap().toImage();
+    };
     const int x = m_dlg->Splitters().splitX();
     const QPoint grab(x + 3, 200);
     QTest::mouseMove(m_dlg.get(), grab);
-    QCOMPARE(m_dlg->cursor().shape(), Qt::SplitHCursor);
+    QVERIFY(showsCursor(IDC_CURSOR_VSPLIT));
     QTest::mousePress(m_dlg.get(), Qt::LeftButton, {}, grab);
     QTest::mouseMove(m_dlg.get(), QPoint(0, 200));
     QTest::mouseRelease(m_dlg.get(), Qt::LeftButton, {}, QPoint(0, 200));
@@ -431,7 +454,7 @@ void TestMainDlg::splitterDragWithTheMouse() {
     const int y = m_dlg->Splitters().splitY();
     const QPoint grabH(400, y + 2);
     QTest::mouseMove(m_dlg.get(), grabH);
-    QCOMPARE(m_dlg->cursor().shape(), Qt::SplitVCursor);
+    QVERIFY(showsCursor(IDC_CURSOR_HSPLIT));
     QTest::mousePress(m_dlg.get(), Qt::LeftButton, {}, grabH);
     QTest::mouseMove(m_dlg.get(), QPoint(400, 5000));
     QTest::mouseRelease(m_dlg.get(), Qt::LeftButton, {}, QPoint(400, 5000));

@@ -8,6 +8,8 @@
 #include "CSaveAsDlg.h"
 #include "CSaveFilePicker.h"
 #include "CSettingsDlg.h"
+#include "CSystemMenu.h"
+#include "CThemeButton.h"
 #include "CodePage.h"
 #include "DownloadListCommands.h"
 #include "LinkPage.h"
@@ -196,11 +198,14 @@ QTreeWidget* CMainDlg::AddReportList(int id) {
 }
 
 QPushButton* CMainDlg::AddCommandButton(int id, const QString& text, int iconId) {
-    auto* button = new QPushButton(text, this);
+    auto* button = new CThemeButton(text, this);
     button->setObjectName(QString::number(id));
     button->setAutoDefault(false);
-    if (iconId != 0)
-        button->setIcon(ResourceIcons::icon(iconId));
+    button->SetThemeApi(&m_themeApi);
+    button->SetIcon(iconId);
+    for (const int face :
+         {CHoverButton::FaceHot, CHoverButton::FaceFocused, CHoverButton::FaceNormal})
+        button->SetColor(face, kBackground, false);
     connect(button, &QPushButton::clicked, this, [this, id] { OnCommand(id); });
     return button;
 }
@@ -314,6 +319,7 @@ void CMainDlg::InitDialog() {
     m_statusLine->clear();
     if (!m_wndWebBrowser)
         m_statusLine->setText(LoadResString(IDS_NO_WEB_VIEW));
+    CSystemMenu::Install(this, [this](int id) { OnCommand(id); });
     m_timer.start(kMainTimerPeriodMs, this);
     FillKeywordHistory();
     // A type the file made up checks no radio.

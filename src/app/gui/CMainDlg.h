@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "CDownloadManager.h"
+#include "CThemeApi.h"
 #include "CTrayIcon.h"
 #include "MainSplitters.h"
 #include "MiniBrowser.h"
@@ -181,6 +182,7 @@ private:
     bool m_bShuttingDown = false;
 
     CTrayIcon m_trayIcon;
+    CThemeApi m_themeApi;
     QWidget* m_player = nullptr;
     WebView* m_wndWebBrowser = nullptr; // none when the web engine cannot start
     QString m_webViewProblem;

@@ -1,5 +1,6 @@
 #include "CSaveAsDlg.h"
 
+#include "CGradientButton.h"
 #include "CNamingGroup.h"
 #include "CSaveDirField.h"
 #include "DialogButtons.h"
@@ -28,7 +29,7 @@ CSaveAsDlg::CSaveAsDlg(const Choices& initial, NameBuilder buildName, DefaultsSa
     connect(m_naming, &CNamingGroup::clicked, this, &CSaveAsDlg::RebuildName);
     m_noPrompt = new QCheckBox(QStringLiteral("保存前不再提示"), this);
     m_noPrompt->setObjectName(QString::number(kNoPrompt));
-    auto* saveDefaultsButton = new QPushButton(QStringLiteral("保存为缺省属性"), this);
+    auto* saveDefaultsButton = new CGradientButton(QStringLiteral("保存为缺省属性"), this);
     saveDefaultsButton->setObjectName(QString::number(kSaveDefaults));
     saveDefaultsButton->setAutoDefault(false);
     connect(saveDefaultsButton, &QPushButton::clicked, this,

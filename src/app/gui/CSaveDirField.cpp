@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "CFolderPicker.h"
+#include "CGradientButton.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -15,7 +16,7 @@ constexpr int kBrowseId = 1008;
 CSaveDirField::CSaveDirField(QWidget* parent) : QWidget(parent) {
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QString::number(kEditId));
-    auto* browse = new QPushButton(QStringLiteral("..."), this);
+    auto* browse = new CGradientButton(QStringLiteral("..."), this);
     browse->setObjectName(QString::number(kBrowseId));
     browse->setAutoDefault(false);
     browse->setFixedWidth(32);

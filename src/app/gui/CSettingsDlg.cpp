@@ -1,5 +1,6 @@
 #include "CSettingsDlg.h"
 
+#include "CGradientButton.h"
 #include "CNamingGroup.h"
 #include "CProxyDlg.h"
 #include "CSaveDirField.h"
@@ -35,7 +36,7 @@ CSettingsDlg::CSettingsDlg(AppSettings& settings, std::function<void()> saveSett
     m_noPrompt = AddCheck(kNoPrompt, QStringLiteral("保存前不再提示"));
     m_autoRun = AddCheck(kAutoRun, QStringLiteral("开机自动运行"));
     m_createCut = AddCheck(kCreateCut, QStringLiteral("创建桌面快捷方式"));
-    auto* proxy = new QPushButton(QStringLiteral("设置代理服务器"), this);
+    auto* proxy = new CGradientButton(QStringLiteral("设置代理服务器"), this);
     proxy->setObjectName(QString::number(kProxyButton));
     proxy->setAutoDefault(false);
     connect(proxy, &QPushButton::clicked, this, &CSettingsDlg::OpenProxyDialog);

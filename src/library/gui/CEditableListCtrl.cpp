@@ -1,5 +1,7 @@
 #include "CEditableListCtrl.h"
 
+#include "CImageHeader.h"
+
 #include <QHeaderView>
 
 CEditableListCtrl::CEditableListCtrl(int id, QWidget* parent) : QTableView(parent) {
@@ -10,6 +12,7 @@ CEditableListCtrl::CEditableListCtrl(int id, QWidget* parent) : QTableView(paren
     setWordWrap(false);
     setCornerButtonEnabled(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalHeader(new CImageHeader(this));
     verticalHeader()->hide();
     // Fixed row heights keep scrolling through 100,000 rows cheap.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

@@ -1,5 +1,6 @@
 #include "CImportOrderDlg.h"
 
+#include "CGradientButton.h"
 #include "LocalPath.h"
 #include "StringTable.h"
 #include "UserQuestion.h"
@@ -56,7 +57,7 @@ CImportOrderDlg::CImportOrderDlg(const QStringList& paths, QWidget* parent)
     grid->addWidget(m_left, 1, 0, 6, 1);
     grid->addWidget(m_right, 1, 2, 6, 1);
     const auto button = [this](int id, const char* text, auto handler) {
-        auto* pushButton = new QPushButton(QString::fromUtf8(text), this);
+        auto* pushButton = new CGradientButton(QString::fromUtf8(text), this);
         pushButton->setObjectName(QString::number(id));
         pushButton->setAutoDefault(false);
         connect(pushButton, &QPushButton::clicked, this, handler);

@@ -3,6 +3,7 @@
 #include "CFolderPicker.h"
 #include "CLibraryTransferDlg.h"
 #include "CLibraryTree.h"
+#include "COwnerDrawMenu.h"
 #include "CSaveFilePicker.h"
 #include "LibraryCommand.h"
 #include "LibraryFiles.h"
@@ -103,7 +104,7 @@ void CLibraryList::SetEditEnabled(bool enabled) {
 }
 
 void CLibraryList::contextMenuEvent(QContextMenuEvent* event) {
-    auto* menu = new QMenu(this);
+    auto* menu = new COwnerDrawMenu(this);
     menu->setObjectName(QStringLiteral("MyLibMenu"));
     FillMenu(*menu);
     PopupMenu::Open(menu, event->globalPos(), [this](int id) { OnCommand(id); });

@@ -3,6 +3,7 @@
 #include "CFolderPicker.h"
 #include "CImportOrderDlg.h"
 #include "CLibraryList.h"
+#include "COwnerDrawMenu.h"
 #include "LibraryCommand.h"
 #include "LibraryImport.h"
 #include "PopupMenu.h"
@@ -248,7 +249,7 @@ void CLibraryTree::ImportPaths(const QStringList& paths, int classId) {
 }
 
 void CLibraryTree::contextMenuEvent(QContextMenuEvent* event) {
-    auto* menu = new QMenu(this);
+    auto* menu = new COwnerDrawMenu(this);
     menu->setObjectName(QStringLiteral("MyDbLibMenu"));
     for (const MenuEntry& entry : kMenu) {
         if (!entry.id) {

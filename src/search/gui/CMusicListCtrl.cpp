@@ -1,6 +1,8 @@
 #include "CMusicListCtrl.h"
 
+#include "CImageHeader.h"
 #include "CMusicListDelegate.h"
+#include "COwnerDrawMenu.h"
 #include "ResourceIds.h"
 
 #include <QContextMenuEvent>
@@ -43,6 +45,7 @@ const QList<int> kInitialWidths = {35, 100, 65, 55, 30, 30, 60, 0, 0};
 CMusicListCtrl::CMusicListCtrl(int id, bool downloadList, QWidget* parent)
     : QTreeView(parent), m_model(downloadList) {
     setObjectName(QString::number(id));
+    setHeader(new CImageHeader(this));
     setModel(&m_model);
     setItemDelegate(new CMusicListDelegate(downloadList, this));
     setRootIsDecorated(false);
@@ -94,7 +97,7 @@ void CMusicListCtrl::SelectAllRows() {
 }
 
 QMenu* CMusicListCtrl::BuildContextMenu() {
-    auto* menu = new QMenu(this);
+    auto* menu = new COwnerDrawMenu(this);
     const QList<int> rows = SelectedRows();
     const auto anyState = [&](std::initializer_list<int> states) {
         return std::any_of(rows.begin(), rows.end(), [&](int row) {
