@@ -5,6 +5,7 @@
 #include "LibraryFixture.h"
 #include "LibrarySql.h"
 
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
 
@@ -17,6 +18,9 @@ private slots:
     void importOrderShiftKeepsUserOrder();
     void treeSelectionFillsTheList();
     void listMenuFollowsSelection();
+    void editorTargetRow_data();
+    void editorTargetRow();
+    void editorMovesWithArrowKeys();
 };
 
 namespace {
@@ -143,6 +147,81 @@ void TestLibraryGui::listMenuFollowsSelection() {
     QCOMPARE(list.Model().rowCount(), 2);
     QCOMPARE(list.SelectedRows(), QList<int>{0});
     QCOMPARE(library.Ids(LibrarySql::kTopic, {LibraryTreeModel::ClassIdOf(b)}), (QList<int>{0, 1}));
+}
+
+void TestLibraryGui::editorTargetRow_data() {
+    QTest::addColumn<QKeyCombination>("key");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("target");
+    // Ten rows, four to a page.
+    QTest::newRow("up") << QKeyCombination(Qt::Key_Up) << 5 << 4;
+    QTest::newRow("up at the first row stays") << QKeyCombination(Qt::Key_Up) << 0 << 0;
+    QTest::newRow("down") << QKeyCombination(Qt::Key_Down) << 5 << 6;
+    QTest::newRow("down at the last row stays") << QKeyCombination(Qt::Key_Down) << 9 << 9;
+    QTest::newRow("keypad down") << QKeyCombination(Qt::KeypadModifier, Qt::Key_Down) << 5 << 6;
+    QTest::newRow("page down") << QKeyCombination(Qt::Key_PageDown) << 2 << 6;
+    QTest::newRow("page down stops at the last row") << QKeyCombination(Qt::Key_PageDown) << 8 << 9;
+    QTest::newRow("page up stops at the first row") << QKeyCombination(Qt::Key_PageUp) << 2 << 0;
+    QTest::newRow("ctrl+home") << QKeyCombination(Qt::ControlModifier, Qt::Key_Home) << 7 << 0;
+    QTest::newRow("ctrl+end") << QKeyCombination(Qt::ControlModifier, Qt::Key_End) << 3 << 9;
+    QTest::newRow("home is the editor's") << QKeyCombination(Qt::Key_Home) << 3 << -1;
+    QTest::newRow("shift+down is the editor's")
+        << QKeyCombination(Qt::ShiftModifier, Qt::Key_Down) << 3 << -1;
+    QTest::newRow("left is the editor's") << QKeyCombination(Qt::Key_Left) << 3 << -1;
+}
+
+void TestLibraryGui::editorTargetRow() {
+    QFETCH(QKeyCombination, key);
+    QFETCH(int, row);
+    QFETCH(int, target);
+    QCOMPARE(CEditableListCtrl::EditorTargetRow(key, row, 10, 4), target);
+}
+
+void TestLibraryGui::editorMovesWithArrowKeys() {
+    LibraryFixture library;
+    for (int id : {0, 1, 2})
+        library.AddRow(id, 11, QStringLiteral("t%1").arg(id), QStringLiteral("a%1").arg(id),
+                       library.Folder() + "/none.mp3");
+    CLibraryList list(1033, false);
+    list.Model().SetDatabasePath(library.Path());
+    list.Model().ShowQuery(LibrarySql::kTopicInOrder, {11});
+    list.SetEditEnabled(true);
+    list.resize(600, 300);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QList<bool> editing;
+    connect(&list, &CEditableListCtrl::editingChanged, this, [&](bool open) { editing << open; });
+    // A closed editor is hidden at once and deleted later.
+    const auto editor = [&]() -> QLineEdit* {
+        for (QLineEdit* open : list.viewport()->findChildren<QLineEdit*>())
+            if (open->isVisible())
+                return open;
+        return nullptr;
+    };
+
+    list.setCurrentIndex(list.model()->index(1, ColArtist));
+    static_cast<QAbstractItemView&>(list).edit(list.currentIndex());
+    QVERIFY(editor());
+    editor()->setText("林");
+    QTest::keyClick(editor(), Qt::Key_Down);
+    // The left cell is written; the editor now sits on the next row, same column.
+    QTRY_COMPARE(list.currentIndex(), list.model()->index(2, ColArtist));
+    QVERIFY(editor());
+    QCOMPARE(editor()->text(), "a2");
+    QCOMPARE(library.Ids("SELECT * FROM FileInfo WHERE chArtist=?", {"林"}), QList<int>{1});
+    QCOMPARE(editing, (QList<bool>{true, false, true}));
+
+    QTest::keyClick(editor(), Qt::Key_Down);
+    QCOMPARE(list.currentIndex().row(), 2);
+    QTest::keyClick(editor(), Qt::Key_Home, Qt::ControlModifier);
+    QTRY_COMPARE(list.currentIndex(), list.model()->index(0, ColArtist));
+    QTest::keyClick(editor(), Qt::Key_Up);
+    QCOMPARE(list.currentIndex().row(), 0);
+    QVERIFY(editor());
+    QCOMPARE(editor()->text(), "a0");
+    QTest::keyClick(editor(), Qt::Key_Escape);
+    QTRY_VERIFY(!editor());
+    QCOMPARE(editing.last(), false);
 }
 
 QTEST_MAIN(TestLibraryGui)
