@@ -4,9 +4,13 @@
 #include "LibraryCommand.h"
 #include "LibraryFixture.h"
 #include "LibrarySql.h"
+#include "TreeDragRule.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
 
 class TestLibraryGui : public QObject {
@@ -21,6 +25,10 @@ private slots:
     void editorTargetRow_data();
     void editorTargetRow();
     void editorMovesWithArrowKeys();
+    void treeDrag_data();
+    void treeDrag();
+    void treeDragHoverOpensNode();
+    void treeDragScrollsAtTheEdges();
 };
 
 namespace {
@@ -36,6 +44,67 @@ void Select(QListWidget* list, std::initializer_list<int> rows) {
     for (int row : rows)
         list->item(row)->setSelected(true);
 }
+// The tree's nodes as "text(children...)", in order.
+QString Outline(const QAbstractItemModel& model, const QModelIndex& node) {
+    QStringList children;
+    for (int row = 0; row < model.rowCount(node); ++row)
+        children << Outline(model, model.index(row, 0, node));
+    if (!node.isValid())
+        return children.join(',');
+    const QString text = node.data().toString();
+    return children.isEmpty() ? text : text + '(' + children.join(',') + ')';
+}
+
+void SendMouse(QWidget* viewport, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, viewport->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &event);
+}
+
+// A tree drag by the mouse: press, (wait,) move, rest, release.
+class TreeDragger {
+public:
+    explicit TreeDragger(QTreeView& tree) : m_tree(tree) {}
+    void Press(QPoint at, int waitMs = TreeDragRule::kMinPressMs + 20) {
+        SendMouse(m_tree.viewport(), QEvent::MouseButtonPress, at, Qt::LeftButton);
+        if (waitMs > 0)
+            QTest::qWait(waitMs);
+    }
+    void Move(QPoint to) { SendMouse(m_tree.viewport(), QEvent::MouseMove, to, Qt::LeftButton); }
+    void Release(QPoint at) {
+        SendMouse(m_tree.viewport(), QEvent::MouseButtonRelease, at, Qt::NoButton);
+    }
+    QPoint On(const QModelIndex& node, int x = 60) const {
+        return {x, m_tree.visualRect(node).center().y()};
+    }
+
+private:
+    QTreeView& m_tree;
+};
+
+// Root, category C holding topic T, topics A and B; all open.
+struct DragTree {
+    LibraryFixture library;
+    CLibraryTree tree{1035};
+    CLibraryList list{1033, false};
+    QPersistentModelIndex c, t, a, b;
+    DragTree() {
+        tree.SetList(&list);
+        list.Model().SetDatabasePath(library.Path());
+        tree.LoadTree(library.Path());
+        LibraryTreeModel& model = tree.Model();
+        c = model.NewCategory(model.RootIndex());
+        t = model.NewNode(c, NodeKind::Topic);
+        a = model.NewNode(model.RootIndex(), NodeKind::Topic);
+        b = model.NewNode(model.RootIndex(), NodeKind::Topic);
+        for (auto [node, text] : {std::pair{c, "C"}, {t, "T"}, {a, "A"}, {b, "B"}})
+            model.setData(node, text);
+        tree.resize(300, 300);
+        tree.expandAll();
+        tree.show();
+    }
+    QString Outline() const { return ::Outline(*tree.model(), {}); }
+};
 } // namespace
 
 void TestLibraryGui::importOrderLeftListWhenRightIsEmpty() {
@@ -222,6 +291,119 @@ void TestLibraryGui::editorMovesWithArrowKeys() {
     QTest::keyClick(editor(), Qt::Key_Escape);
     QTRY_VERIFY(!editor());
     QCOMPARE(editing.last(), false);
+}
+
+void TestLibraryGui::treeDrag_data() {
+    QTest::addColumn<QString>("dragged");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("pressMs");
+    QTest::addColumn<QString>("outline");
+    const QString unchanged = "本地文件目录(C(T),A,B)";
+    const int held = TreeDragRule::kMinPressMs + 20;
+    QTest::newRow("topic after a topic") << "A"
+                                         << "B" << 60 << held << "本地文件目录(C(T),B,A)";
+    QTest::newRow("topic into a category") << "B"
+                                           << "C" << 60 << held << "本地文件目录(C(T,B),A)";
+    QTest::newRow("topic after a topic in a category")
+        << "A"
+        << "T" << 60 << held << "本地文件目录(C(T,A),B)";
+    QTest::newRow("category onto its own topic") << "C"
+                                                 << "T" << 60 << held << unchanged;
+    QTest::newRow("onto itself") << "A"
+                                 << "A" << 60 << held << unchanged;
+    QTest::newRow("the root") << "本地文件目录"
+                              << "B" << 60 << held << unchanged;
+    QTest::newRow("19 pixels from the left edge") << "A"
+                                                  << "B" << 19 << held << unchanged;
+    QTest::newRow("20 pixels from the left edge") << "A"
+                                                  << "B" << 20 << held << "本地文件目录(C(T),B,A)";
+    QTest::newRow("onto nothing") << "A"
+                                  << "" << 60 << held << unchanged;
+    QTest::newRow("moved at once after the press") << "A"
+                                                   << "B" << 60 << 0 << unchanged;
+}
+
+void TestLibraryGui::treeDrag() {
+    QFETCH(QString, dragged);
+    QFETCH(QString, target);
+    QFETCH(int, x);
+    QFETCH(int, pressMs);
+    QFETCH(QString, outline);
+    DragTree fixture;
+    QVERIFY(QTest::qWaitForWindowExposed(&fixture.tree));
+    const auto node = [&](const QString& text) {
+        const QModelIndexList found =
+            fixture.tree.model()->match(fixture.tree.Model().RootIndex(), Qt::DisplayRole, text, 1,
+                                        Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? fixture.tree.Model().RootIndex() : found.first();
+    };
+    TreeDragger drag(fixture.tree);
+    const QPoint from = drag.On(node(dragged));
+    const QPoint to = target.isEmpty() ? QPoint(x, 290) : drag.On(node(target), x);
+    drag.Press(from, pressMs);
+    drag.Move(from + QPoint(0, 20));
+    drag.Move(to);
+    QVERIFY(fixture.list.Model().IsBusy());
+    drag.Release(to);
+    QCOMPARE(fixture.Outline(), outline);
+    QVERIFY(!fixture.list.Model().IsBusy());
+    QVERIFY(!fixture.tree.IsDragging());
+    // What was dropped is stored.
+    CLibraryTree reloaded(1035);
+    reloaded.LoadTree(fixture.library.Path());
+    if (outline != "本地文件目录(C(T),A,B)")
+        QCOMPARE(Outline(reloaded.Model(), {}), outline);
+}
+
+void TestLibraryGui::treeDragHoverOpensNode() {
+    DragTree fixture;
+    fixture.tree.collapse(fixture.c);
+    QVERIFY(QTest::qWaitForWindowExposed(&fixture.tree));
+    TreeDragger drag(fixture.tree);
+    const QPoint from = drag.On(fixture.a);
+    drag.Press(from);
+    drag.Move(from + QPoint(0, 20));
+    drag.Move(drag.On(fixture.c));
+    QCOMPARE(fixture.tree.DropTarget(), QModelIndex(fixture.c));
+    QVERIFY(!fixture.tree.isExpanded(fixture.c));
+    QTRY_VERIFY(fixture.tree.isExpanded(fixture.c));
+    QCOMPARE(fixture.tree.currentIndex(), QModelIndex(fixture.c));
+    // Leaving for the left edge takes the target away: the release changes nothing.
+    drag.Move(drag.On(fixture.c, 5));
+    QCOMPARE(fixture.tree.DropTarget(), QModelIndex());
+    drag.Release(drag.On(fixture.c, 5));
+    QCOMPARE(fixture.Outline(), "本地文件目录(C(T),A,B)");
+}
+
+void TestLibraryGui::treeDragScrollsAtTheEdges() {
+    DragTree fixture;
+    for (int i = 0; i < 40; ++i)
+        fixture.tree.Model().NewNode(fixture.c, NodeKind::Topic);
+    fixture.tree.expandAll();
+    fixture.tree.resize(300, 150);
+    QVERIFY(QTest::qWaitForWindowExposed(&fixture.tree));
+    QScrollBar* bar = fixture.tree.verticalScrollBar();
+    QCOMPARE(bar->value(), 0);
+    TreeDragger drag(fixture.tree);
+    const QPoint from = drag.On(fixture.t);
+    drag.Press(from);
+    drag.Move(from + QPoint(0, 20));
+    // 100 pixels past the bottom band: a line on every tick.
+    const int height = fixture.tree.viewport()->height();
+    drag.Move({60, height + 90});
+    QTRY_VERIFY(bar->value() >= 3);
+    const QModelIndex lastShown = fixture.tree.indexAt({0, height - 1});
+    QTRY_COMPARE(fixture.tree.DropTarget(), lastShown.isValid() ? lastShown : QModelIndex());
+    // In the middle nothing scrolls; above the top it scrolls back.
+    drag.Move({60, height / 2});
+    const int still = bar->value();
+    QTest::qWait(TreeDragRule::kScrollTickMs * 7);
+    QCOMPARE(bar->value(), still);
+    drag.Move({60, -90});
+    QTRY_COMPARE(bar->value(), 0);
+    QCOMPARE(fixture.tree.DropTarget(), fixture.tree.indexAt({0, 0}));
+    drag.Release({5, -90});
 }
 
 QTEST_MAIN(TestLibraryGui)
