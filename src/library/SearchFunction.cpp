@@ -13,9 +13,15 @@ namespace {
 
 enum Argument { Keyword, KeywordBytes, FirstColumn, PathColumn = 7, ArgumentCount };
 
+// The bytes `||` and LIKE see. Texts and blobs are taken where they lie:
+// asking for text would copy every column value to add a terminating zero.
 std::string_view Text(sqlite3_value* value) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
-    return text ? std::string_view(text, size_t(sqlite3_value_bytes(value))) : std::string_view();
+    const int type = sqlite3_value_type(value);
+    const void* bytes = type == SQLITE_TEXT || type == SQLITE_BLOB ? sqlite3_value_blob(value)
+                                                                   : sqlite3_value_text(value);
+    return bytes ? std::string_view(static_cast<const char*>(bytes),
+                                    size_t(sqlite3_value_bytes(value)))
+                 : std::string_view();
 }
 
 // The keyword's matcher lives as long as SQLite keeps the bound keyword.
