@@ -340,7 +340,7 @@ void TestLibraryGui::treeDrag() {
     };
     TreeDragger drag(fixture.tree);
     const QPoint from = drag.On(node(dragged));
-    const QPoint to = target.isEmpty() ? QPoint(x, 290) : drag.On(node(target), x);
+    const QPoint to = target.isEmpty() ? QPoint(x, 200) : drag.On(node(target), x);
     drag.Press(from, pressMs);
     drag.Move(from + QPoint(0, 20));
     drag.Move(to);
@@ -394,7 +394,7 @@ void TestLibraryGui::treeDragScrollsAtTheEdges() {
     drag.Move({60, height + 90});
     QTRY_VERIFY(bar->value() >= 3);
     const QModelIndex lastShown = fixture.tree.indexAt({0, height - 1});
-    QTRY_COMPARE(fixture.tree.DropTarget(), lastShown.isValid() ? lastShown : QModelIndex());
+    QCOMPARE(fixture.tree.DropTarget(), lastShown);
     // In the middle nothing scrolls; above the top it scrolls back.
     drag.Move({60, height / 2});
     const int still = bar->value();

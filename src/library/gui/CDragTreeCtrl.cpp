@@ -94,6 +94,9 @@ void CDragTreeCtrl::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CDragTreeCtrl::EndDrag() {
+    // The view never saw this release: it must not take it for a click on
+    // the pressed node (which would rename it) nor stay selecting.
+    setState(NoState);
     m_dragging = false;
     delete m_dragImage;
     m_dragImage = nullptr;
