@@ -19,6 +19,7 @@
 #include <taglib/tag.h>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -77,11 +78,22 @@ void FillLibrary(const QString& database, int rows) {
     db.Commit();
 }
 
-double Milliseconds(const std::function<void()>& run, int rounds) {
+double ThreadCpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Wall time per round; the CPU time this thread spent goes to cpu, so a
+// loaded machine's figures can be read beside an idle one's.
+double Milliseconds(const std::function<void()>& run, int rounds, double* cpu = nullptr) {
     QElapsedTimer timer;
+    const double cpuStart = ThreadCpuMilliseconds();
     timer.start();
     for (int i = 0; i < rounds; ++i)
         run();
+    if (cpu)
+        *cpu = (ThreadCpuMilliseconds() - cpuStart) / rounds;
     return double(timer.nsecsElapsed()) / 1e6 / rounds;
 }
 
@@ -127,16 +139,27 @@ int main(int argc, char** argv) {
     FillLibrary(searchDb, rows);
     LibraryListModel list;
     list.SetDatabasePath(searchDb);
-    const double few = Milliseconds([&] { LocalSearch::SearchLibrary(list, "曲 4242 "); }, 10);
+    double fewCpu = 0, manyCpu = 0, allCpu = 0, asciiCpu = 0;
+    const double few =
+        Milliseconds([&] { LocalSearch::SearchLibrary(list, "曲 4242 "); }, 10, &fewCpu);
     const int fewRows = list.rowCount();
-    const double many = Milliseconds([&] { LocalSearch::SearchLibrary(list, "歌手9"); }, 10);
+    const double ascii =
+        Milliseconds([&] { LocalSearch::SearchLibrary(list, "/4242.mp3"); }, 10, &asciiCpu);
+    const int asciiRows = list.rowCount();
+    const double many =
+        Milliseconds([&] { LocalSearch::SearchLibrary(list, "歌手9"); }, 10, &manyCpu);
     const int manyRows = list.rowCount();
-    const double all = Milliseconds([&] { LocalSearch::SearchLibrary(list, "Love"); }, 5);
+    const double all = Milliseconds([&] { LocalSearch::SearchLibrary(list, "Love"); }, 5, &allCpu);
     const int allRows = list.rowCount();
     const double sorted = Milliseconds([&] { list.sort(ColArtist, Qt::AscendingOrder); }, 3);
     std::printf("local search over %d rows to the list's model (goal < 100 ms):\n", rows);
-    std::printf("  %d hits: %.1f ms\n  %d hits: %.1f ms\n  %d hits: %.1f ms\n", fewRows, few,
-                manyRows, many, allRows, all);
+    const auto line = [](const char* keyword, int hits, double wall, double cpu) {
+        std::printf("  %-12s %6d hits: %6.1f ms (CPU %.1f ms)\n", keyword, hits, wall, cpu);
+    };
+    line("\"曲 4242 \"", fewRows, few, fewCpu);
+    line("\"/4242.mp3\"", asciiRows, ascii, asciiCpu);
+    line("\"歌手9\"", manyRows, many, manyCpu);
+    line("\"Love\"", allRows, all, allCpu);
     std::printf("sorting %d rows by artist: %.1f ms\n", allRows, sorted);
     return 0;
 }

@@ -2,10 +2,12 @@
 
 #include "LibrarySql.h"
 #include "LocalPath.h"
+#include "SearchFunction.h"
 
 #include <sqlite3.h>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 constexpr int kFileInfoColumns = 13;
@@ -22,24 +24,42 @@ constexpr char kInsertTree[] = "INSERT INTO ItemDir (nId, nSize, chData) VALUES 
 
 using Statement = std::unique_ptr<sqlite3_stmt, CLibraryDb::StatementFree>;
 
-bool Bind(sqlite3_stmt* raw, const QVariantList& params) {
-    for (int i = 0; i < params.size(); ++i) {
-        const QVariant& value = params[i];
-        int rc = SQLITE_OK;
-        if (value.typeId() == QMetaType::QString) {
-            const QByteArray bytes = LocalPath::toBytes(value.toString());
-            rc = sqlite3_bind_text(raw, i + 1, bytes.constData(), int(bytes.size()),
-                                   SQLITE_TRANSIENT);
-        } else if (value.typeId() == QMetaType::QByteArray) {
-            const QByteArray bytes = value.toByteArray();
-            rc = sqlite3_bind_blob(raw, i + 1, bytes.constData(), int(bytes.size()),
-                                   SQLITE_TRANSIENT);
-        } else {
-            rc = sqlite3_bind_int64(raw, i + 1, value.toLongLong());
-        }
-        if (rc != SQLITE_OK)
-            return false;
+// One value into parameter i (from 1), by its column type: texts as the
+// bytes LocalPath keeps, byte arrays as blobs, numbers as integers.
+int BindOne(sqlite3_stmt* raw, int i, qint64 value) {
+    return sqlite3_bind_int64(raw, i, value);
+}
+
+int BindOne(sqlite3_stmt* raw, int i, const QString& value) {
+    const QByteArray bytes = LocalPath::toBytes(value);
+    return sqlite3_bind_text(raw, i, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+}
+
+int BindOne(sqlite3_stmt* raw, int i, const QByteArray& value) {
+    return sqlite3_bind_blob(raw, i, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+}
+
+int BindOne(sqlite3_stmt* raw, int i, const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return BindOne(raw, i, value.toString());
+    case QMetaType::QByteArray:
+        return BindOne(raw, i, value.toByteArray());
+    default:
+        return BindOne(raw, i, value.toLongLong());
     }
+}
+
+template <typename... Values>
+bool Bind([[maybe_unused]] sqlite3_stmt* raw, const Values&... values) {
+    [[maybe_unused]] int i = 0;
+    return ((BindOne(raw, ++i, values) == SQLITE_OK) && ...);
+}
+
+bool Bind(sqlite3_stmt* raw, const QVariantList& params) {
+    for (int i = 0; i < params.size(); ++i)
+        if (BindOne(raw, i + 1, params[i]) != SQLITE_OK)
+            return false;
     return true;
 }
 
@@ -74,10 +94,11 @@ FileInfoRow ReadRow(sqlite3_stmt* statement) {
     return row;
 }
 
-QVariantList Values(const FileInfoRow& row) {
-    return {row.nId,      row.nClassId,  row.nIndex,     row.chExt,  row.chTitle,
-            row.chArtist, row.chAlbum,   row.TimeLength, row.chYear, row.chGenre,
-            row.nBitRate, row.nDataSize, row.chPath};
+// The row's columns in table order, for binding.
+auto Values(const FileInfoRow& row) {
+    return std::tie(row.nId, row.nClassId, row.nIndex, row.chExt, row.chTitle, row.chArtist,
+                    row.chAlbum, row.TimeLength, row.chYear, row.chGenre, row.nBitRate,
+                    row.nDataSize, row.chPath);
 }
 } // namespace
 
@@ -103,10 +124,14 @@ bool CLibraryDb::Open(const QString& dbPath) {
         return false;
     }
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    if (!SearchFunction::Register(m_db)) {
+        CloseQuery();
+        return false;
+    }
     return true;
 }
 
-bool CLibraryDb::Execute(const char* sql, const QVariantList& params) {
+template <typename... Values> bool CLibraryDb::Execute(const char* sql, const Values&... values) {
     if (!m_db)
         return false;
     Statement& statement = m_writes[sql];
@@ -118,7 +143,8 @@ bool CLibraryDb::Execute(const char* sql, const QVariantList& params) {
     }
     sqlite3_reset(statement.get());
     sqlite3_clear_bindings(statement.get());
-    const bool done = Bind(statement.get(), params) && sqlite3_step(statement.get()) == SQLITE_DONE;
+    const bool done =
+        Bind(statement.get(), values...) && sqlite3_step(statement.get()) == SQLITE_DONE;
     sqlite3_reset(statement.get());
     return done;
 }
@@ -168,9 +194,10 @@ bool CLibraryDb::WriteRow() {
         return false;
     FileInfoRow& stored = m_rows[size_t(m_current)];
     m_row.FitTexts();
-    QVariantList values = Values(m_row);
-    values << stored.nId;
-    if (!Execute(kUpdateRow, values))
+    const auto write = [&](const auto&... values) {
+        return Execute(kUpdateRow, values..., stored.nId);
+    };
+    if (!std::apply(write, Values(m_row)))
         return false;
     stored = m_row;
     return true;
@@ -178,7 +205,8 @@ bool CLibraryDb::WriteRow() {
 
 bool CLibraryDb::AddRow() {
     m_row.FitTexts();
-    if (!Execute(kInsertRow, Values(m_row)))
+    const auto insert = [&](const auto&... values) { return Execute(kInsertRow, values...); };
+    if (!std::apply(insert, Values(m_row)))
         return false;
     m_rows.push_back(m_row);
     return true;
@@ -187,7 +215,7 @@ bool CLibraryDb::AddRow() {
 bool CLibraryDb::RemoveRow() {
     if (m_current < 0 || m_current >= RowCount())
         return false;
-    if (!Execute(kDeleteRow, {m_rows[size_t(m_current)].nId}))
+    if (!Execute(kDeleteRow, m_rows[size_t(m_current)].nId))
         return false;
     m_rows.erase(m_rows.begin() + m_current);
     --m_current;
@@ -204,11 +232,11 @@ void CLibraryDb::CloseQuery() {
 }
 
 bool CLibraryDb::BeginTransaction() {
-    return Execute("BEGIN IMMEDIATE", {});
+    return Execute("BEGIN IMMEDIATE");
 }
 
 bool CLibraryDb::Commit() {
-    return Execute("COMMIT", {});
+    return Execute("COMMIT");
 }
 
 CLibraryDb::TreeOutcome CLibraryDb::LoadTreeText(const QString& dbPath, QByteArray& text) {
@@ -240,6 +268,6 @@ bool CLibraryDb::SaveTreeText(const QString& dbPath, const QByteArray& text) {
     const int rc = sqlite3_step(statement.get());
     statement.reset();
     if (rc == SQLITE_ROW)
-        return db.Execute(kUpdateTree, {int(text.size()), text});
-    return rc == SQLITE_DONE && db.Execute(kInsertTree, {int(text.size()), text});
+        return db.Execute(kUpdateTree, text.size(), text);
+    return rc == SQLITE_DONE && db.Execute(kInsertTree, text.size(), text);
 }

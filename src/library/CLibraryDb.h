@@ -58,7 +58,7 @@ public:
 
 private:
     bool Open(const QString& dbPath);
-    bool Execute(const char* sql, const QVariantList& params);
+    template <typename... Values> bool Execute(const char* sql, const Values&... values);
     bool ReadRows(const char* sql, const QVariantList& params);
 
     // Row writes reuse their prepared statements (an import writes thousands).

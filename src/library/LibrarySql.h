@@ -22,10 +22,11 @@ inline constexpr char kArtistIndex[] = "SELECT * FROM FileInfo WHERE chArtist LI
 inline constexpr char kAlbumIndex[] = "SELECT * FROM FileInfo WHERE chAlbum LIKE '%' || ? || '%'";
 inline constexpr char kGenreIndex[] = "SELECT * FROM FileInfo WHERE chGenre LIKE '%' || ? || '%'";
 // The keyword, then its GB18030 bytes: a file name that is not UTF-8 is
-// found by the text it shows.
-inline constexpr char kSearch[] = "SELECT * FROM FileInfo WHERE "
-                                  "chTitle||chArtist||chAlbum||chYear||chGenre||chPath "
-                                  "LIKE '%' || ? || '%' OR chPath LIKE '%' || ? || '%'";
+// found by the text it shows. The joined columns LIKE the keyword, or the path
+// LIKE its bytes (SearchFunction.h), in one call per row.
+inline constexpr char kSearch[] =
+    "SELECT * FROM FileInfo WHERE "
+    "melodex_search(?, ?, chTitle, chArtist, chAlbum, chYear, chGenre, chPath)";
 inline constexpr char kTree[] = " \tSELECT \t\tnId, \t\tnSize, \t\tchData  \t\tFROM ItemDir";
 
 } // namespace LibrarySql

@@ -1,9 +1,56 @@
 #include "CLibraryDb.h"
+#include "CodePage.h"
 #include "LibraryFixture.h"
 #include "LibrarySql.h"
+#include "LikeMatcher.h"
+#include "LocalPath.h"
 #include "LocalSearch.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <sqlite3.h>
+
+namespace {
+// The local search as a plain SQL statement: what the search function must answer.
+constexpr char kJoinedLike[] = "SELECT * FROM FileInfo WHERE "
+                               "chTitle||chArtist||chAlbum||chYear||chGenre||chPath "
+                               "LIKE '%' || ? || '%' OR chPath LIKE '%' || ? || '%'";
+
+// Pieces that SQLite's LIKE reads in unusual ways: GBK bytes, cut UTF-8
+// sequences, stray continuation bytes, U+FFFF, wildcards, letter case.
+const QByteArray kPieces[] = {"a",
+                              "B",
+                              "ab",
+                              "%",
+                              "_",
+                              "\\",
+                              "\xD4\xC2",
+                              "\xB9\xE2",
+                              "\xE6\x9C\x88",
+                              "\xE5\x85\x89",
+                              "\xE4\xB8",
+                              "\x80",
+                              "\xC2\x80",
+                              "\xC2\xB0",
+                              "\xB0",
+                              "\xEF\xBF\xBF",
+                              "\xEF\xBF\xBD",
+                              "\xC3\x80",
+                              "\xF0\x9F\x8E\xB5",
+                              "\xF8\x88\x80\x80\x80",
+                              "\xC0\xAF",
+                              "Z",
+                              "z"};
+
+QByteArray RandomBytes(QRandomGenerator& random, int pieces) {
+    QByteArray bytes;
+    for (int i = 0; i < pieces; ++i)
+        bytes += kPieces[random.bounded(int(std::size(kPieces)))];
+    return bytes;
+}
+
+} // namespace
 
 class TestLibraryDb : public QObject {
     Q_OBJECT
@@ -14,6 +61,10 @@ private slots:
     void treeTextRowIsCreatedOnceThenRewritten();
     void localSearch_data();
     void localSearch();
+    void searchFunctionAnswersAsJoinedLike_data();
+    void searchFunctionAnswersAsJoinedLike();
+    void likeMatcherAnswersAsSqlite();
+    void overlongKeywordFailsLikeLike();
 };
 
 void TestLibraryDb::rowsRoundTripByPosition() {
@@ -115,6 +166,58 @@ void TestLibraryDb::localSearch() {
         found.append(row.nId);
     std::sort(found.begin(), found.end());
     QCOMPARE(found, ids);
+}
+
+void TestLibraryDb::searchFunctionAnswersAsJoinedLike_data() {
+    QTest::addColumn<QString>("keyword");
+    for (const char* keyword :
+         {"Song",   "gAn",    "/jazz/", "Don't", "Lo%ng", "o_e", "_",  "",
+          "zzz",    "月光",   "光",     "°",     "°C",    "ÀB",  "àb", "MIXED",
+          "\u0080", "\uFFFD", "\uFFFF", "ĸabc",  "null",  "月"})
+        QTest::newRow(keyword) << QString::fromUtf8(keyword);
+}
+
+void TestLibraryDb::searchFunctionAnswersAsJoinedLike() {
+    QFETCH(QString, keyword);
+    LibraryFixture library;
+    library.AddRow(0, 0, "Love Song", "Anna", "/pop/love.mp3");
+    library.AddRow(1, 12, "Don't Stop", "Bob", "/jazz/stop.mp3");
+    library.AddRow(2, 14, "月光", "林", "/jazz/moon.mp3");
+    // 月光 as GBK bytes, which SQLite reads as U+FFFD and stray bytes.
+    library.AddRow(3, 14, "Old", "", LocalPath::fromBytes("/old/\xD4\xC2\xB9\xE2.mp3"));
+    library.AddRow(4, 14, "100°C", "MiXeD",
+                   LocalPath::fromBytes("/x/\xE4\xB8"
+                                        "abc.mp3"));
+    library.AddRow(5, 14, "ÀB \uFFFF", "", "/u/\u0080.mp3");
+    library.AddRow(6, 14, "no artist", "", "/null/月光.mp3");
+    const QVariantList params = {keyword, LocalPath::fromBytes(CodePage::fromUnicode(keyword))};
+    QCOMPARE(library.Ids(LibrarySql::kSearch, params), library.Ids(kJoinedLike, params));
+}
+
+void TestLibraryDb::likeMatcherAnswersAsSqlite() {
+    QRandomGenerator random(1207);
+    for (int round = 0; round < 20000; ++round) {
+        const QByteArray keyword = RandomBytes(random, random.bounded(1, 4));
+        const QByteArray text = RandomBytes(random, random.bounded(0, 12));
+        LikeMatcher matcher(keyword.toStdString());
+        const bool sqlite =
+            sqlite3_strlike(("%" + keyword + "%").constData(), text.constData(), 0) == 0;
+        if (matcher.Matches(text.toStdString()) != sqlite)
+            QFAIL(qPrintable(QStringLiteral("keyword %1, text %2: SQLite says %3")
+                                 .arg(keyword.toHex(' '), text.toHex(' '))
+                                 .arg(sqlite)));
+    }
+}
+
+void TestLibraryDb::overlongKeywordFailsLikeLike() {
+    LibraryFixture library;
+    library.AddRow(0, 0, "Love Song");
+    const QString keyword(50000, 'a');
+    CLibraryDb db;
+    QVERIFY(!db.OpenQuery(library.Path(), kJoinedLike, {keyword, keyword}));
+    QVERIFY(!db.OpenQuery(library.Path(), LibrarySql::kSearch, {keyword, keyword}));
+    QVERIFY(db.OpenQuery(library.Path(), LibrarySql::kSearch, {"Song", "Song"}));
+    QCOMPARE(db.RowCount(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestLibraryDb)

@@ -5,11 +5,16 @@
 #include "LibraryCommand.h"
 #include "LibraryFixture.h"
 #include "LibrarySql.h"
+#include "TreeDragRule.h"
 #include "support/DialogTesting.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 class TestLibraryGui : public QObject {
@@ -25,6 +30,13 @@ private slots:
     void deletionsWaitForTheAnswer();
     void importOrderOpensWithoutANestedLoop();
     void moveAsksAboutATakenNameAndFollowsTheFiles();
+    void editorTargetRow_data();
+    void editorTargetRow();
+    void editorMovesWithArrowKeys();
+    void treeDrag_data();
+    void treeDrag();
+    void treeDragHoverOpensNode();
+    void treeDragScrollsAtTheEdges();
 };
 
 namespace {
@@ -40,6 +52,67 @@ void Select(QListWidget* list, std::initializer_list<int> rows) {
     for (int row : rows)
         list->item(row)->setSelected(true);
 }
+// The tree's nodes as "text(children...)", in order.
+QString Outline(const QAbstractItemModel& model, const QModelIndex& node) {
+    QStringList children;
+    for (int row = 0; row < model.rowCount(node); ++row)
+        children << Outline(model, model.index(row, 0, node));
+    if (!node.isValid())
+        return children.join(',');
+    const QString text = node.data().toString();
+    return children.isEmpty() ? text : text + '(' + children.join(',') + ')';
+}
+
+void SendMouse(QWidget* viewport, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, viewport->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &event);
+}
+
+// A tree drag by the mouse: press, (wait,) move, rest, release.
+class TreeDragger {
+public:
+    explicit TreeDragger(QTreeView& tree) : m_tree(tree) {}
+    void Press(QPoint at, int waitMs = TreeDragRule::kMinPressMs + 20) {
+        SendMouse(m_tree.viewport(), QEvent::MouseButtonPress, at, Qt::LeftButton);
+        if (waitMs > 0)
+            QTest::qWait(waitMs);
+    }
+    void Move(QPoint to) { SendMouse(m_tree.viewport(), QEvent::MouseMove, to, Qt::LeftButton); }
+    void Release(QPoint at) {
+        SendMouse(m_tree.viewport(), QEvent::MouseButtonRelease, at, Qt::NoButton);
+    }
+    QPoint On(const QModelIndex& node, int x = 60) const {
+        return {x, m_tree.visualRect(node).center().y()};
+    }
+
+private:
+    QTreeView& m_tree;
+};
+
+// Root, category C holding topic T, topics A and B; all open.
+struct DragTree {
+    LibraryFixture library;
+    CLibraryTree tree{1035};
+    CLibraryList list{1033, false};
+    QPersistentModelIndex c, t, a, b;
+    DragTree() {
+        tree.SetList(&list);
+        list.Model().SetDatabasePath(library.Path());
+        tree.LoadTree(library.Path());
+        LibraryTreeModel& model = tree.Model();
+        c = model.NewCategory(model.RootIndex());
+        t = model.NewNode(c, NodeKind::Topic);
+        a = model.NewNode(model.RootIndex(), NodeKind::Topic);
+        b = model.NewNode(model.RootIndex(), NodeKind::Topic);
+        for (auto [node, text] : {std::pair{c, "C"}, {t, "T"}, {a, "A"}, {b, "B"}})
+            model.setData(node, text);
+        tree.resize(300, 300);
+        tree.expandAll();
+        tree.show();
+    }
+    QString Outline() const { return ::Outline(*tree.model(), {}); }
+};
 } // namespace
 
 void TestLibraryGui::importOrderLeftListWhenRightIsEmpty() {
@@ -248,6 +321,194 @@ void TestLibraryGui::moveAsksAboutATakenNameAndFollowsTheFiles() {
     QFile kept(to + "a.mp3");
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("old a"));
+}
+
+void TestLibraryGui::editorTargetRow_data() {
+    QTest::addColumn<QKeyCombination>("key");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("target");
+    // Ten rows, four to a page.
+    QTest::newRow("up") << QKeyCombination(Qt::Key_Up) << 5 << 4;
+    QTest::newRow("up at the first row stays") << QKeyCombination(Qt::Key_Up) << 0 << 0;
+    QTest::newRow("down") << QKeyCombination(Qt::Key_Down) << 5 << 6;
+    QTest::newRow("down at the last row stays") << QKeyCombination(Qt::Key_Down) << 9 << 9;
+    QTest::newRow("keypad down") << QKeyCombination(Qt::KeypadModifier, Qt::Key_Down) << 5 << 6;
+    QTest::newRow("page down") << QKeyCombination(Qt::Key_PageDown) << 2 << 6;
+    QTest::newRow("page down stops at the last row") << QKeyCombination(Qt::Key_PageDown) << 8 << 9;
+    QTest::newRow("page up stops at the first row") << QKeyCombination(Qt::Key_PageUp) << 2 << 0;
+    QTest::newRow("ctrl+home") << QKeyCombination(Qt::ControlModifier, Qt::Key_Home) << 7 << 0;
+    QTest::newRow("ctrl+end") << QKeyCombination(Qt::ControlModifier, Qt::Key_End) << 3 << 9;
+    QTest::newRow("home is the editor's") << QKeyCombination(Qt::Key_Home) << 3 << -1;
+    QTest::newRow("shift+down is the editor's")
+        << QKeyCombination(Qt::ShiftModifier, Qt::Key_Down) << 3 << -1;
+    QTest::newRow("left is the editor's") << QKeyCombination(Qt::Key_Left) << 3 << -1;
+}
+
+void TestLibraryGui::editorTargetRow() {
+    QFETCH(QKeyCombination, key);
+    QFETCH(int, row);
+    QFETCH(int, target);
+    QCOMPARE(CEditableListCtrl::EditorTargetRow(key, row, 10, 4), target);
+}
+
+void TestLibraryGui::editorMovesWithArrowKeys() {
+    LibraryFixture library;
+    for (int id : {0, 1, 2})
+        library.AddRow(id, 11, QStringLiteral("t%1").arg(id), QStringLiteral("a%1").arg(id),
+                       library.Folder() + "/none.mp3");
+    CLibraryList list(1033, false);
+    list.Model().SetDatabasePath(library.Path());
+    list.Model().ShowQuery(LibrarySql::kTopicInOrder, {11});
+    list.SetEditEnabled(true);
+    list.resize(600, 300);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QList<bool> editing;
+    connect(&list, &CEditableListCtrl::editingChanged, this, [&](bool open) { editing << open; });
+    // A closed editor is hidden at once and deleted later.
+    const auto editor = [&]() -> QLineEdit* {
+        for (QLineEdit* open : list.viewport()->findChildren<QLineEdit*>())
+            if (open->isVisible())
+                return open;
+        return nullptr;
+    };
+
+    list.setCurrentIndex(list.model()->index(1, ColArtist));
+    static_cast<QAbstractItemView&>(list).edit(list.currentIndex());
+    QVERIFY(editor());
+    editor()->setText("林");
+    QTest::keyClick(editor(), Qt::Key_Down);
+    // The left cell is written; the editor now sits on the next row, same column.
+    QTRY_COMPARE(list.currentIndex(), list.model()->index(2, ColArtist));
+    QVERIFY(editor());
+    QCOMPARE(editor()->text(), "a2");
+    QCOMPARE(library.Ids("SELECT * FROM FileInfo WHERE chArtist=?", {"林"}), QList<int>{1});
+    QCOMPARE(editing, (QList<bool>{true, false, true}));
+
+    QTest::keyClick(editor(), Qt::Key_Down);
+    QCOMPARE(list.currentIndex().row(), 2);
+    QTest::keyClick(editor(), Qt::Key_Home, Qt::ControlModifier);
+    QTRY_COMPARE(list.currentIndex(), list.model()->index(0, ColArtist));
+    QTest::keyClick(editor(), Qt::Key_Up);
+    QCOMPARE(list.currentIndex().row(), 0);
+    QVERIFY(editor());
+    QCOMPARE(editor()->text(), "a0");
+    QTest::keyClick(editor(), Qt::Key_Escape);
+    QTRY_VERIFY(!editor());
+    QCOMPARE(editing.last(), false);
+}
+
+void TestLibraryGui::treeDrag_data() {
+    QTest::addColumn<QString>("dragged");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("pressMs");
+    QTest::addColumn<QString>("outline");
+    const QString unchanged = "本地文件目录(C(T),A,B)";
+    const int held = TreeDragRule::kMinPressMs + 20;
+    QTest::newRow("topic after a topic") << "A"
+                                         << "B" << 60 << held << "本地文件目录(C(T),B,A)";
+    QTest::newRow("topic into a category") << "B"
+                                           << "C" << 60 << held << "本地文件目录(C(T,B),A)";
+    QTest::newRow("topic after a topic in a category")
+        << "A"
+        << "T" << 60 << held << "本地文件目录(C(T,A),B)";
+    QTest::newRow("category onto its own topic") << "C"
+                                                 << "T" << 60 << held << unchanged;
+    QTest::newRow("onto itself") << "A"
+                                 << "A" << 60 << held << unchanged;
+    QTest::newRow("the root") << "本地文件目录"
+                              << "B" << 60 << held << unchanged;
+    QTest::newRow("19 pixels from the left edge") << "A"
+                                                  << "B" << 19 << held << unchanged;
+    QTest::newRow("20 pixels from the left edge") << "A"
+                                                  << "B" << 20 << held << "本地文件目录(C(T),B,A)";
+    QTest::newRow("onto nothing") << "A"
+                                  << "" << 60 << held << unchanged;
+    QTest::newRow("moved at once after the press") << "A"
+                                                   << "B" << 60 << 0 << unchanged;
+}
+
+void TestLibraryGui::treeDrag() {
+    QFETCH(QString, dragged);
+    QFETCH(QString, target);
+    QFETCH(int, x);
+    QFETCH(int, pressMs);
+    QFETCH(QString, outline);
+    DragTree fixture;
+    QVERIFY(QTest::qWaitForWindowExposed(&fixture.tree));
+    const auto node = [&](const QString& text) {
+        const QModelIndexList found =
+            fixture.tree.model()->match(fixture.tree.Model().RootIndex(), Qt::DisplayRole, text, 1,
+                                        Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? fixture.tree.Model().RootIndex() : found.first();
+    };
+    TreeDragger drag(fixture.tree);
+    const QPoint from = drag.On(node(dragged));
+    const QPoint to = target.isEmpty() ? QPoint(x, 200) : drag.On(node(target), x);
+    drag.Press(from, pressMs);
+    drag.Move(from + QPoint(0, 20));
+    drag.Move(to);
+    QVERIFY(fixture.list.Model().IsBusy());
+    drag.Release(to);
+    QCOMPARE(fixture.Outline(), outline);
+    QVERIFY(!fixture.list.Model().IsBusy());
+    QVERIFY(!fixture.tree.IsDragging());
+    // What was dropped is stored.
+    CLibraryTree reloaded(1035);
+    reloaded.LoadTree(fixture.library.Path());
+    if (outline != "本地文件目录(C(T),A,B)")
+        QCOMPARE(Outline(reloaded.Model(), {}), outline);
+}
+
+void TestLibraryGui::treeDragHoverOpensNode() {
+    DragTree fixture;
+    fixture.tree.collapse(fixture.c);
+    QVERIFY(QTest::qWaitForWindowExposed(&fixture.tree));
+    TreeDragger drag(fixture.tree);
+    const QPoint from = drag.On(fixture.a);
+    drag.Press(from);
+    drag.Move(from + QPoint(0, 20));
+    drag.Move(drag.On(fixture.c));
+    QCOMPARE(fixture.tree.DropTarget(), QModelIndex(fixture.c));
+    QVERIFY(!fixture.tree.isExpanded(fixture.c));
+    QTRY_VERIFY(fixture.tree.isExpanded(fixture.c));
+    QCOMPARE(fixture.tree.currentIndex(), QModelIndex(fixture.c));
+    // Leaving for the left edge takes the target away: the release changes nothing.
+    drag.Move(drag.On(fixture.c, 5));
+    QCOMPARE(fixture.tree.DropTarget(), QModelIndex());
+    drag.Release(drag.On(fixture.c, 5));
+    QCOMPARE(fixture.Outline(), "本地文件目录(C(T),A,B)");
+}
+
+void TestLibraryGui::treeDragScrollsAtTheEdges() {
+    DragTree fixture;
+    for (int i = 0; i < 40; ++i)
+        fixture.tree.Model().NewNode(fixture.c, NodeKind::Topic);
+    fixture.tree.expandAll();
+    fixture.tree.resize(300, 150);
+    QVERIFY(QTest::qWaitForWindowExposed(&fixture.tree));
+    QScrollBar* bar = fixture.tree.verticalScrollBar();
+    QCOMPARE(bar->value(), 0);
+    TreeDragger drag(fixture.tree);
+    const QPoint from = drag.On(fixture.t);
+    drag.Press(from);
+    drag.Move(from + QPoint(0, 20));
+    // 100 pixels past the bottom band: a line on every tick.
+    const int height = fixture.tree.viewport()->height();
+    drag.Move({60, height + 90});
+    QTRY_VERIFY(bar->value() >= 3);
+    const QModelIndex lastShown = fixture.tree.indexAt({0, height - 1});
+    QCOMPARE(fixture.tree.DropTarget(), lastShown);
+    // In the middle nothing scrolls; above the top it scrolls back.
+    drag.Move({60, height / 2});
+    const int still = bar->value();
+    QTest::qWait(TreeDragRule::kScrollTickMs * 7);
+    QCOMPARE(bar->value(), still);
+    drag.Move({60, -90});
+    QTRY_COMPARE(bar->value(), 0);
+    QCOMPARE(fixture.tree.DropTarget(), fixture.tree.indexAt({0, 0}));
+    drag.Release({5, -90});
 }
 
 QTEST_MAIN(TestLibraryGui)

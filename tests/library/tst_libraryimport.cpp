@@ -96,6 +96,7 @@ private slots:
     void eachPathReportedWithItsReason();
     void databaseNotKeeping_data();
     void databaseNotKeeping();
+    void taggedWmaYearAndGenre();
     void gbkBytesTakenAsLatin1_data();
     void gbkBytesTakenAsLatin1();
     void tagFramesReadAndKeptByEncoding();
@@ -130,7 +131,13 @@ void TestLibraryImport::readsSamples_data() {
                                            << "专辑"
                                            << "mp3";
     // GStreamer's ASF muxer writes no tags: the sample carries none.
-    QTest::newRow("WMA") << "seaside.wma" << QString() << QString() << QString() << "wma";
+    QTest::newRow("WMA without tags")
+        << "seaside.wma" << QString() << QString() << QString() << "wma";
+    QTest::newRow("WMA with Chinese tags, from ffmpeg") << "tagged.wma"
+                                                        << "海边的歌"
+                                                        << "林晓风"
+                                                        << "潮声"
+                                                        << "wma";
     QTest::newRow("RealMedia, through the discoverer")
         << "bamboo.rm" << QString() << QString() << QString() << "rm";
 }
@@ -141,6 +148,8 @@ void TestLibraryImport::readsSamples() {
     QFETCH(QString, artist);
     QFETCH(QString, album);
     QFETCH(QString, type);
+    if (!QFile::exists(kSamples + '/' + file) && file == "tagged.wma")
+        QSKIP("no ffmpeg at configure time: the tagged WMA sample was not made");
     const std::optional<MediaFileInfo> info = TagReader::ReadMediaInfo(kSamples + '/' + file);
     QVERIFY(info);
     if (!title.isEmpty()) {
@@ -152,6 +161,16 @@ void TestLibraryImport::readsSamples() {
     QVERIFY(info->duration >= 2 && info->duration <= 6);
     QVERIFY(info->bitRate > 0);
     QCOMPARE(info->fileSize, int(QFileInfo(kSamples + '/' + file).size()));
+}
+
+void TestLibraryImport::taggedWmaYearAndGenre() {
+    const QString path = kSamples + "/tagged.wma";
+    if (!QFile::exists(path))
+        QSKIP("no ffmpeg at configure time: the tagged WMA sample was not made");
+    const std::optional<MediaFileInfo> info = TagReader::ReadMediaInfo(path);
+    QVERIFY(info);
+    QCOMPARE(info->year, "2004");
+    QCOMPARE(info->genre, "民谣");
 }
 
 void TestLibraryImport::gbkBytesTakenAsLatin1_data() {

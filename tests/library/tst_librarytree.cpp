@@ -2,6 +2,7 @@
 #include "LibraryFixture.h"
 #include "LibrarySql.h"
 #include "LibraryTreeModel.h"
+#include "TreeDragRule.h"
 
 #include <QAbstractItemModelTester>
 #include <QTest>
@@ -18,6 +19,8 @@ private slots:
     void renameRefusals();
     void deleteCategoryRemovesNestedTopicRows();
     void drops();
+    void dragScrollRule_data();
+    void dragScrollRule();
 
 private:
     struct Tree {
@@ -174,6 +177,41 @@ void TestLibraryTree::drops() {
     LibraryTreeModel reloaded;
     reloaded.LoadTree(tree.library.Path());
     QCOMPARE(reloaded.TreeText(), tree.model.TreeText());
+}
+
+void TestLibraryTree::dragScrollRule_data() {
+    QTest::addColumn<int>("y");
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<QList<int>>("scrollingTicks");
+    using TreeDragRule::Scroll;
+    // A client area from 0 to 200; ticks 1 to 12.
+    QTest::newRow("middle") << 100 << int(Scroll::None) << QList<int>{};
+    QTest::newRow("10 from the top") << 10 << int(Scroll::None) << QList<int>{};
+    QTest::newRow("inside the top band") << 9 << int(Scroll::Up) << QList<int>{6, 12};
+    QTest::newRow("20 past the top band") << -10 << int(Scroll::Up) << QList<int>{5, 10};
+    QTest::newRow("59 past the top band") << -49 << int(Scroll::Up) << QList<int>{4, 8, 12};
+    QTest::newRow("100 past the top band")
+        << -90 << int(Scroll::Up) << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    QTest::newRow("far above") << -500 << int(Scroll::Up)
+                               << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    QTest::newRow("10 from the bottom") << 190 << int(Scroll::None) << QList<int>{};
+    QTest::newRow("inside the bottom band") << 191 << int(Scroll::Down) << QList<int>{6, 12};
+    QTest::newRow("40 past the bottom band") << 230 << int(Scroll::Down) << QList<int>{4, 8, 12};
+    QTest::newRow("80 past the bottom band")
+        << 270 << int(Scroll::Down) << QList<int>{2, 4, 6, 8, 10, 12};
+}
+
+void TestLibraryTree::dragScrollRule() {
+    QFETCH(int, y);
+    QFETCH(int, direction);
+    QFETCH(QList<int>, scrollingTicks);
+    const TreeDragRule::ScrollStep step = TreeDragRule::ScrollFor(y, 0, 200);
+    QCOMPARE(int(step.direction), direction);
+    QList<int> ticks;
+    for (int tick = 1; tick <= 12; ++tick)
+        if (TreeDragRule::ScrollsOnTick(step, tick))
+            ticks << tick;
+    QCOMPARE(ticks, scrollingTicks);
 }
 
 QTEST_GUILESS_MAIN(TestLibraryTree)

@@ -89,22 +89,13 @@ NodeKind KindOfCommand(int id) {
 }
 } // namespace
 
-CLibraryTree::CLibraryTree(int id, QWidget* parent) : QTreeView(parent) {
+CLibraryTree::CLibraryTree(int id, QWidget* parent) : CDragTreeCtrl(parent) {
     setObjectName(QString::number(id));
     setModel(&m_model);
     setHeaderHidden(true);
     setIconSize(QSize(16, 16));
     setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setDragEnabled(true);
-    setAcceptDrops(true);
-    setDropIndicatorShown(true);
-    setDragDropMode(QAbstractItemView::DragDrop);
-    setDefaultDropAction(Qt::MoveAction);
-    // Hovering over a node while dragging opens it; the edges scroll.
-    setAutoExpandDelay(400);
-    setAutoScroll(true);
-    setAutoScrollMargin(10);
     setItemDelegate(new KindIconDelegate(m_images, this));
 }
 
@@ -267,7 +258,7 @@ void CLibraryTree::mousePressEvent(QMouseEvent* event) {
     // A right click opens the menu for the selected node without moving the selection.
     if (event->button() == Qt::RightButton)
         return;
-    QTreeView::mousePressEvent(event);
+    CDragTreeCtrl::mousePressEvent(event);
 }
 
 void CLibraryTree::keyPressEvent(QKeyEvent* event) {
@@ -279,41 +270,19 @@ void CLibraryTree::keyPressEvent(QKeyEvent* event) {
     QTreeView::keyPressEvent(event);
 }
 
-void CLibraryTree::startDrag(Qt::DropActions actions) {
-    m_dragged = currentIndex();
-    if (m_dragged == m_model.RootIndex())
-        return;
+void CLibraryTree::OnBeginDrag() {
+    // Selections made while dragging must not refill the list.
     if (m_list)
         m_list->Model().SetBusy(true);
-    QTreeView::startDrag(actions);
+}
+
+void CLibraryTree::OnDrop(const QModelIndex& dragged, const QModelIndex& target) {
+    const QModelIndex moved = m_model.Drop(dragged, target);
+    if (moved.isValid())
+        setCurrentIndex(moved);
+}
+
+void CLibraryTree::OnButtonReleased() {
     if (m_list)
         m_list->Model().SetBusy(false);
-    m_dragged = QPersistentModelIndex();
-}
-
-void CLibraryTree::dragMoveEvent(QDragMoveEvent* event) {
-    QTreeView::dragMoveEvent(event);
-    const QModelIndex target = indexAt(event->position().toPoint());
-    if (event->source() != this || event->position().x() < kLeftDropEdge ||
-        !m_model.CanDrop(m_dragged, target))
-        event->ignore();
-}
-
-void CLibraryTree::dropEvent(QDropEvent* event) {
-    const QModelIndex target = indexAt(event->position().toPoint());
-    // The view must not remove the dragged row itself: the model moved it.
-    event->setDropAction(Qt::IgnoreAction);
-    event->accept();
-    if (event->source() != this || event->position().x() < kLeftDropEdge)
-        return;
-    const QModelIndex moved = m_model.Drop(m_dragged, target);
-    if (!moved.isValid())
-        return;
-    // The list keeps showing what it showed before the drop.
-    const bool busy = m_list && m_list->Model().IsBusy();
-    if (m_list)
-        m_list->Model().SetBusy(true);
-    setCurrentIndex(moved);
-    if (m_list)
-        m_list->Model().SetBusy(busy);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "CDragTreeCtrl.h"
 #include "LibraryTreeModel.h"
 
 #include <QIcon>
-#include <QTreeView>
 
 #include <functional>
 
@@ -13,7 +13,7 @@ class CLibraryList;
 // LibraryTreeModel, with its context menu 156, renaming in place, the
 // Delete key and dragging nodes. Selecting a topic or an index fills the
 // library list.
-class CLibraryTree : public QTreeView {
+class CLibraryTree : public CDragTreeCtrl {
     Q_OBJECT
 public:
     explicit CLibraryTree(int id, QWidget* parent = nullptr);
@@ -43,17 +43,14 @@ public:
         std::function<void(QWidget* parent, std::function<void(const QStringList&)> answer)>;
     static void SetFileChooser(FileChooser chooser);
 
-    // Nodes dropped this close to the left edge stay where they are.
-    static constexpr int kLeftDropEdge = 20;
-
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void startDrag(Qt::DropActions actions) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
+    void OnBeginDrag() override;
+    void OnDrop(const QModelIndex& dragged, const QModelIndex& target) override;
+    void OnButtonReleased() override;
 
 private:
     void ShowNodeFiles(const QModelIndex& node);
@@ -64,6 +61,5 @@ private:
     LibraryTreeModel m_model;
     CLibraryList* m_list = nullptr;
     QList<QIcon> m_images;
-    QPersistentModelIndex m_dragged;
     bool m_bEditingTag = false;
 };

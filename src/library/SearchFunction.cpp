@@ -1,0 +1,132 @@
+#include "SearchFunction.h"
+
+#include "LikeMatcher.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace {
+
+enum Argument { Keyword, KeywordBytes, FirstColumn, PathColumn = 7, ArgumentCount };
+
+// The bytes `||` and LIKE see. Texts and blobs are taken where they lie:
+// asking for text would copy every column value to add a terminating zero.
+std::string_view Text(sqlite3_value* value) {
+    const int type = sqlite3_value_type(value);
+    const void* bytes = type == SQLITE_TEXT || type == SQLITE_BLOB ? sqlite3_value_blob(value)
+                                                                   : sqlite3_value_text(value);
+    return bytes ? std::string_view(static_cast<const char*>(bytes),
+                                    size_t(sqlite3_value_bytes(value)))
+                 : std::string_view();
+}
+
+// The keyword's matcher lives as long as SQLite keeps the bound keyword.
+class CachedMatcher {
+public:
+    CachedMatcher(sqlite3_context* context, int argument, sqlite3_value* keyword)
+        : m_context(context), m_argument(argument),
+          m_matcher(static_cast<LikeMatcher*>(sqlite3_get_auxdata(context, argument))) {
+        if (!m_matcher) {
+            m_made = std::make_unique<LikeMatcher>(Text(keyword));
+            m_matcher = m_made.get();
+        }
+    }
+    ~CachedMatcher() {
+        if (m_made)
+            sqlite3_set_auxdata(m_context, m_argument, m_made.release(),
+                                [](void* matcher) { delete static_cast<LikeMatcher*>(matcher); });
+    }
+    CachedMatcher(const CachedMatcher&) = delete;
+    CachedMatcher& operator=(const CachedMatcher&) = delete;
+    LikeMatcher& Get() const { return *m_matcher; }
+
+private:
+    sqlite3_context* m_context;
+    int m_argument;
+    LikeMatcher* m_matcher;
+    std::unique_ptr<LikeMatcher> m_made;
+};
+
+// As SQLite's LIKE: a pattern over the limit fails the statement.
+bool PatternTooLong(sqlite3_context* context, const LikeMatcher& matcher) {
+    const int limit =
+        sqlite3_limit(sqlite3_context_db_handle(context), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
+    if (matcher.PatternBytes() <= size_t(limit))
+        return false;
+    sqlite3_result_error(context, "LIKE or GLOB pattern too complex", -1);
+    return true;
+}
+
+// The joined columns, or false when one is NULL (the join is NULL then).
+bool JoinColumns(sqlite3_value** argv, std::string& joined) {
+    joined.clear();
+    for (int i = FirstColumn; i <= PathColumn; ++i) {
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
+            return false;
+        joined += Text(argv[i]);
+    }
+    return true;
+}
+
+enum class Joined { Matches, Fails, FailsWithWholePath };
+
+// FailsWithWholePath: the keyword is not in the join, which holds the path
+// read from a character boundary as SQLite reads it alone, so the same bytes
+// are not in the path either.
+Joined JoinedMatches(sqlite3_value** argv, LikeMatcher& matcher) {
+    thread_local std::string joined;
+    if (sqlite3_value_type(argv[Keyword]) == SQLITE_NULL || !JoinColumns(argv, joined))
+        return Joined::Fails;
+    if (matcher.Matches(joined))
+        return Joined::Matches;
+    const std::string_view path = Text(argv[PathColumn]);
+    const bool pathStartsCharacter = path.empty() || (path.front() & 0xC0) != 0x80;
+    return pathStartsCharacter && joined.find('\0') == std::string::npos
+               ? Joined::FailsWithWholePath
+               : Joined::Fails;
+}
+
+bool SameBytes(sqlite3_value* a, sqlite3_value* b) {
+    return sqlite3_value_type(a) != SQLITE_NULL && sqlite3_value_type(b) != SQLITE_NULL &&
+           Text(a) == Text(b);
+}
+
+bool PathMatches(sqlite3_value** argv, LikeMatcher& matcher) {
+    return sqlite3_value_type(argv[KeywordBytes]) != SQLITE_NULL &&
+           sqlite3_value_type(argv[PathColumn]) != SQLITE_NULL &&
+           matcher.Matches(Text(argv[PathColumn]));
+}
+
+void Search(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    if (argc != ArgumentCount)
+        return sqlite3_result_error(context, "melodex_search: wrong arguments", -1);
+    CachedMatcher joined(context, Keyword, argv[Keyword]);
+    if (PatternTooLong(context, joined.Get()))
+        return;
+    const Joined answer = JoinedMatches(argv, joined.Get());
+    if (answer == Joined::Matches)
+        return sqlite3_result_int(context, 1);
+    if (answer == Joined::FailsWithWholePath && SameBytes(argv[Keyword], argv[KeywordBytes]))
+        return sqlite3_result_int(context, 0);
+    CachedMatcher path(context, KeywordBytes, argv[KeywordBytes]);
+    if (PatternTooLong(context, path.Get()))
+        return;
+    sqlite3_result_int(context, PathMatches(argv, path.Get()) ? 1 : 0);
+}
+
+} // namespace
+
+namespace SearchFunction {
+
+bool Register(sqlite3* db) {
+    // Direct only: a view or trigger stored in a foreign file cannot call it.
+    return sqlite3_create_function_v2(db, "melodex_search", ArgumentCount,
+                                      SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
+                                      nullptr, Search, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+} // namespace SearchFunction
