@@ -15,6 +15,7 @@
 
 #include <functional>
 
+class CChartTree;
 class CCoolTabCtrl;
 class CLibraryList;
 class CLibraryTree;
@@ -76,6 +77,8 @@ public:
     // The library tab's local search: the hits replace list 1033's rows.
     void SearchLibrary(const QString& keyword);
     CLibraryTree* LibraryTree() const { return m_libraryTree; }
+    // The notice adds its links here.
+    CChartTree* ChartTree() const { return m_chartTree; }
     CLibraryList* LibraryList() const { return m_libraryList; }
     // The tree's image list: one icon per image index, shared by both trees.
     static QList<QIcon> TreeImageList();
@@ -104,7 +107,7 @@ public:
     static const QString kRingSearchUrl;
     static constexpr auto kKeywordToken = "1mycurkeywords1";
     // Which page the web view holds.
-    enum WebPage { NoWebPage = 0, RingPage = 1, RingSearchPage = 3 };
+    enum WebPage { NoWebPage = 0, RingPage = 1, RingSearchPage = 3, NoticePage = 4 };
 
 signals:
     // A command or notification reached the window's routing, with its id.
@@ -137,6 +140,8 @@ private:
     void OnHelp();
     void OnAbout();
     void OnWebViewToggle();
+    void OpenRingPage();
+    void ConnectChartTree();
     void OnFileTypeChanged();
     void OnKeywordSelected(int index);
     void OnSettings();
@@ -179,7 +184,7 @@ private:
     QWidget* m_player = nullptr;
     WebView* m_wndWebBrowser = nullptr;
     CCoolTabCtrl* m_tab = nullptr;
-    QTreeWidget* m_chartTree = nullptr;
+    CChartTree* m_chartTree = nullptr;
     CLibraryTree* m_libraryTree = nullptr;
 
     QComboBox* m_keywordBox = nullptr;
