@@ -5,6 +5,7 @@
 #include "SearchSession.h"
 #include "StringTable.h"
 
+#include <QHeaderView>
 #include <QUrl>
 
 using namespace ChartList;
@@ -16,6 +17,9 @@ CChartTree::CChartTree(int id, QWidget* parent) : QTreeWidget(parent) {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Chart items expand by their songs, not by the double click that asks for them.
     setExpandsOnDoubleClick(false);
+    // Long song texts scroll sideways instead of being cut.
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header()->setStretchLastSection(false);
     connect(this, &QTreeWidget::currentItemChanged, this, &CChartTree::OnCurrentItemChanged);
     connect(this, &QTreeWidget::itemDoubleClicked, this, &CChartTree::OpenSelectedItem);
 }
