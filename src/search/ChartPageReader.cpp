@@ -39,7 +39,8 @@ QStringList CellWalk(const HtmlDocument& page) {
     QStringList songs;
     bool afterPosition = false;
     for (const HtmlElement& element : page.All()) {
-        if (!element.IsTableCell())
+        // A layout cell around the chart holds every position: it is no position itself.
+        if (!element.IsTableCell() || element.ContainsTableCell())
             continue;
         const QString text = element.Text();
         if (afterPosition) {

@@ -12,7 +12,8 @@ namespace ChartPageReader {
 // each after a blank, until a review link ("百度点评") closes a song.
 QStringList LinkWalk(const HtmlDocument& page);
 // The cell after each cell holding a "." (a position such as "1.") is a
-// song, without parentheses and with full-width hyphens as blanks.
+// song, without parentheses and with full-width hyphens as blanks. Only
+// innermost cells count: a page laid out in tables keeps its chart inside.
 QStringList CellWalk(const HtmlDocument& page);
 // The walk the chart's page needs.
 QStringList ReadChart(const HtmlDocument& page, int chart);

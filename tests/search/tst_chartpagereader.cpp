@@ -66,6 +66,10 @@ void TestChartPageReader::cellWalk_data() {
            "<tr><td>1.</td><td>甲－乙</td><td><a href=x>试听</a></td></tr>"
            "<tr><td>2.</td><td><a href=y><b>丙</b></a></td><td>试听</td></tr></table>"
         << QStringList{"甲 乙", "丙"};
+    QTest::newRow("inside a layout table")
+        << "<table><tr><td>排行榜</td><td><table><tr><th>排名</th><th>歌曲</th></tr>"
+           "<tr><td>1.</td><td>Song</td></tr></table></td></tr></table>"
+        << QStringList{"Song"};
     QTest::newRow("no table") << "<div>1.</div><div>Song</div>" << QStringList{};
     QTest::newRow("position in the last cell")
         << "<table><tr><td>Song</td><td>1.</td></tr></table>" << QStringList{};
