@@ -15,8 +15,6 @@ CChartTree::CChartTree(int id, QWidget* parent) : QTreeWidget(parent) {
     setHeaderHidden(true);
     setIconSize(QSize(16, 16));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Chart items expand by their songs, not by the double click that asks for them.
-    setExpandsOnDoubleClick(false);
     // Long song texts scroll sideways instead of being cut.
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     header()->setStretchLastSection(false);
