@@ -268,6 +268,19 @@ bool HtmlDocument::IsCell(int node) const {
     return m_nodes[node].flags & Node::Cell;
 }
 
+bool HtmlDocument::ContainsCell(int node) const {
+    std::vector<int> pending(m_nodes[node].children.begin(), m_nodes[node].children.end());
+    while (!pending.empty()) {
+        const int index = pending.back();
+        pending.pop_back();
+        if (IsCell(index))
+            return true;
+        pending.insert(pending.end(), m_nodes[index].children.begin(),
+                       m_nodes[index].children.end());
+    }
+    return false;
+}
+
 bool HtmlDocument::IsFirstCellOfRow(int cell) const {
     const int row = m_nodes[cell].parent;
     if (row < 0)

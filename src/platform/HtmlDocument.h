@@ -69,6 +69,7 @@ private:
     bool HasAttribute(int node, QStringView name) const;
     QString RenderedText(int node) const;
     bool IsCell(int node) const;
+    bool ContainsCell(int node) const;
     bool IsFirstCellOfRow(int cell) const;
     int FormOf(int node) const;
     QUrl Resolve(const QString& address) const;

@@ -63,6 +63,10 @@ bool HtmlElement::IsTableCell() const {
     return m_document->IsCell(m_node);
 }
 
+bool HtmlElement::ContainsTableCell() const {
+    return m_document->ContainsCell(m_node);
+}
+
 bool HtmlElement::IsImage() const {
     return TagName() == u"IMG";
 }

@@ -39,6 +39,8 @@ public:
     void SetChecked(bool checked);
 
     bool IsTableCell() const;
+    // True for a cell that holds a table of its own, as a layout cell does.
+    bool ContainsTableCell() const;
     bool IsImage() const;
     bool IsLink() const;
     bool IsTextInput() const;

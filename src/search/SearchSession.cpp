@@ -85,6 +85,16 @@ void SearchSession::More() {
     StartWorker(&SearchSession::MorePagesThreadProc);
 }
 
+bool SearchSession::LoadChart(const QString& address) {
+    int idle = NoTask;
+    if (!m_nBrowserTask.compare_exchange_strong(idle, ChartPageLoading))
+        return false;
+    // The browser is busy from here on, so the next tick cannot take the page
+    // still shown for the chart.
+    m_browser.Navigate(address);
+    return true;
+}
+
 void SearchSession::SearchThreadProc(const Request& request, quint64 generation) {
     m_startEvent.Wait();
     if (IsStale(generation))
@@ -120,6 +130,10 @@ void SearchSession::OnTimer() {
         break;
     case NextPageLoading:
         m_nextEvent.Set();
+        break;
+    case ChartPageLoading:
+        m_nBrowserTask = NoTask;
+        emit chartPageLoaded(m_browser.Document());
         break;
     default:
         break;

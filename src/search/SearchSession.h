@@ -52,6 +52,9 @@ public:
     void Start(const Request& request);
     // Reads up to pagesPerSearch further pages.
     void More();
+    // Loads a chart page for chartPageLoaded; false, and nothing loaded,
+    // while a search or another chart holds the browser.
+    bool LoadChart(const QString& address);
     // The timer tick; call every 200 ms on the owner's thread.
     void OnTimer();
 
@@ -66,6 +69,9 @@ signals:
     void formSubmitted(const QString& keyword);
     // A lyrics page was read: its filtered lyrics.
     void lyricsFound(const QString& lyrics);
+    // The chart page asked for is in place; the task is already back to
+    // none, so whatever the page holds, the chart can be asked for again.
+    void chartPageLoaded(std::shared_ptr<const HtmlDocument> page);
     // A run of page following ended.
     void pagesFinished();
     // The search, or a "more", is over: the task is back to none.

@@ -1,4 +1,5 @@
 #include "CAboutDlg.h"
+#include "CChartTree.h"
 #include "CCoolTabCtrl.h"
 #include "CLibraryList.h"
 #include "CLibraryTree.h"
@@ -24,7 +25,9 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -74,6 +77,9 @@ private slots:
     void dialogsOpenWithoutANestedLoop_data();
     void dialogsOpenWithoutANestedLoop();
     void lyricsAreSavedAndOpened();
+    void unwritableLyricsFileOpensNothing();
+    void chartSongSearchesItself();
+    void chartTreeWebEntries();
     void columnWidthsFitTheNarrowerList();
     void trayClickFlipsTheWindow_data();
     void trayClickFlipsTheWindow();
@@ -657,6 +663,66 @@ void TestMainDlg::lyricsAreSavedAndOpened() {
                  "\r\n歌曲：海边的风\r\n歌手：王一鸣\r\n海边的风吹呀吹\r\n吹走了昨天的泪")));
     QCOMPARE(m_dlg->ResultList()->Model().rowCount(), 0);
     QVERIFY(!control(IDC_MORE)->isEnabled());
+}
+
+void TestMainDlg::unwritableLyricsFileOpensNothing() {
+    // A folder in the file's place: the file cannot be created, whoever runs the test.
+    QVERIFY(QDir(m_dir->path()).mkdir("Mp3Text.txt"));
+    DesktopOpener desktop;
+    QDesktopServices::setUrlHandler("file", &desktop, "open");
+    QSignalSpy finished(&m_dlg->Search(), &SearchSession::finished);
+    QTest::mouseClick(control<QRadioButton>(IDC_TYPE_LYRICS), Qt::LeftButton);
+    typeKeyword("海边");
+    QTest::mouseClick(control<QPushButton>(IDC_SEARCH), Qt::LeftButton);
+    QVERIFY(finished.wait(20000));
+    QTest::qWait(50);
+    QDesktopServices::unsetUrlHandler("file");
+    QCOMPARE(desktop.opened.size(), 0);
+    QVERIFY(QFileInfo(m_dir->filePath("Mp3Text.txt")).isDir());
+    QCOMPARE(control<QLineEdit>(IDC_STATUS)->text(), QString());
+}
+
+void TestMainDlg::chartSongSearchesItself() {
+    CChartTree* tree = m_dlg->ChartTree();
+    QCOMPARE(tree->parentWidget(), control(IDC_TAB));
+    QTreeWidgetItem* chart = tree->topLevelItem(0)->child(1);
+    auto doubleClick = [tree](QTreeWidgetItem* item) {
+        const QPoint point = tree->visualItemRect(item).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, point);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, point);
+        QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, point);
+    };
+    doubleClick(chart);
+    QTRY_COMPARE_WITH_TIMEOUT(chart->childCount(), 10, 20000);
+    QTreeWidgetItem* song = chart->child(4);
+    tree->setCurrentItem(song);
+    QCOMPARE(control<QComboBox>(IDC_KEYWORD)->currentText(), song->text(0));
+    QCOMPARE(m_dlg->ResultList()->Model().rowCount(), 0);
+
+    QSignalSpy finished(&m_dlg->Search(), &SearchSession::finished);
+    doubleClick(song);
+    QCOMPARE(control<QLineEdit>(IDC_STATUS)->text(), QString("稍候，正在搜索......"));
+    QVERIFY(finished.wait(20000));
+    // "练习曲NN 示范乐队": the étude and its mirrors.
+    QCOMPARE(m_dlg->ResultList()->Model().rowCount(), 2);
+    QCOMPARE(keywordItems().first(), song->text(0));
+}
+
+void TestMainDlg::chartTreeWebEntries() {
+    CChartTree* tree = m_dlg->ChartTree();
+    QVERIFY(tree->AddNoticeLink("演示引擎首页", m_engine.Base() + "/about/utf8.html"));
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    for (const int child : {12, 13}) {
+        const QPoint point = tree->visualItemRect(root->child(child)).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, point);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, point);
+        QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, point);
+        QVERIFY(m_dlg->IsWebView());
+        QVERIFY(!control(IDC_RESULT_LIST)->isVisible());
+        QCOMPARE(control<QPushButton>(IDC_WEB_VIEW)->text(), QString("MP3"));
+    }
+    QCOMPARE(m_dlg->WebPage(), int(CMainDlg::NoticePage));
+    QCOMPARE(m_dlg->WebBrowser()->LocationURL(), QUrl(m_engine.Base() + "/about/utf8.html"));
 }
 
 void TestMainDlg::columnWidthsFitTheNarrowerList() {

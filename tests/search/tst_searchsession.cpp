@@ -1,4 +1,7 @@
+#include "ChartList.h"
+#include "ChartPageReader.h"
 #include "CodePage.h"
+#include "DemoCatalogue.h"
 #include "DemoEngineServer.h"
 #include "DemoSite.h"
 #include "LoopbackPort.h"
@@ -58,10 +61,17 @@ private slots:
     void newSearchCancelsTheRunningOne();
     void moreRightAfterStartIsIgnored();
     void repeatedStartsEndWithTheLastRequest();
+    void chartPagesOfTheDemoEngine_data();
+    void chartPagesOfTheDemoEngine();
+    void chartWaitsForTheBrowser();
+    void unreachableChartFreesTheTask();
+    void songFromAChartFindsItself();
 
 private:
     QString StartUrl() const { return m_engine.StartPage(); }
     void RunToEnd();
+    // Loads a chart and waits for its page; the songs the page gives.
+    QStringList LoadChart(const QString& address, int chart);
 
     DemoEngineServer m_engine;
     std::unique_ptr<MiniBrowser> m_browser;
@@ -161,6 +171,8 @@ void TestSearchSession::lyricsReadOnePagePerClick() {
     QCOMPARE(lyrics.count(), 1);
     QVERIFY(lyrics.last().first().toString().startsWith(
         "\r\n歌曲：月光小夜曲\r\n歌手：林晓风\r\n月光洒在小河上"));
+    // The page's second song is left out.
+    QVERIFY(!lyrics.last().first().toString().contains("春天的约定"));
     QCOMPARE(more.last().first().toBool(), true);
     QCOMPARE(m_results->rowCount(), 0);
     // The first page used the only page of the first "more".
@@ -209,6 +221,77 @@ void TestSearchSession::repeatedStartsEndWithTheLastRequest() {
     QCOMPARE(m_results->rowCount(), 2);
     QCOMPARE(m_results->Text(0, ResultListModel::TitleColumn), QString("春天的约定"));
     QCOMPARE(submitted.last().first().toString(), QString("春天"));
+}
+
+QStringList TestSearchSession::LoadChart(const QString& address, int chart) {
+    QStringList songs;
+    bool loaded = false;
+    const auto connection =
+        connect(m_session.get(), &SearchSession::chartPageLoaded, this,
+                [&](const std::shared_ptr<const HtmlDocument>& page) {
+                    QCOMPARE(m_session->CurrentTask(), int(SearchSession::NoTask));
+                    songs = ChartPageReader::ReadChart(*page, chart);
+                    loaded = true;
+                });
+    if (!m_session->LoadChart(address))
+        qWarning("chart refused");
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(loaded, 20000); }();
+    disconnect(connection);
+    return songs;
+}
+
+void TestSearchSession::chartPagesOfTheDemoEngine_data() {
+    QTest::addColumn<int>("chart");
+    QTest::addColumn<QString>("first");
+    const auto& songs = DemoCatalogue::Songs();
+    // The demo's chart n starts at song 3n.
+    QTest::newRow("links") << 1 << " " + songs[3].title + " " + songs[3].artist;
+    QTest::newRow("cells") << 2 << songs[6].title + " " + songs[6].artist;
+    QTest::newRow("cells, address without fragment")
+        << 11 << songs[33].title + " " + songs[33].artist;
+}
+
+void TestSearchSession::chartPagesOfTheDemoEngine() {
+    QFETCH(int, chart);
+    QFETCH(QString, first);
+    const QStringList songs = LoadChart(ChartList::ChartAddress(m_engine.Base(), chart), chart);
+    QCOMPARE(songs.size(), 10);
+    QCOMPARE(songs.first(), first);
+}
+
+void TestSearchSession::chartWaitsForTheBrowser() {
+    QSignalSpy charts(m_session.get(), &SearchSession::chartPageLoaded);
+    m_session->Start({StartUrl(), "春天", FileType::Mp3, 1});
+    QVERIFY(!m_session->LoadChart(ChartList::ChartAddress(m_engine.Base(), 2)));
+    RunToEnd();
+    QCOMPARE(m_results->rowCount(), 2);
+    QVERIFY(m_session->LoadChart(ChartList::ChartAddress(m_engine.Base(), 2)));
+    // A second chart, or "more", waits for the first.
+    QVERIFY(!m_session->LoadChart(ChartList::ChartAddress(m_engine.Base(), 3)));
+    m_session->More();
+    QCOMPARE(m_session->CurrentTask(), int(SearchSession::ChartPageLoading));
+    QTRY_COMPARE_WITH_TIMEOUT(charts.count(), 1, 20000);
+    QTest::qWait(50);
+    QCOMPARE(charts.count(), 1);
+    QCOMPARE(m_session->CurrentTask(), int(SearchSession::NoTask));
+    QCOMPARE(m_results->rowCount(), 2);
+}
+
+void TestSearchSession::unreachableChartFreesTheTask() {
+    const QString address =
+        ChartList::ChartAddress(QString("http://127.0.0.1:%1").arg(UnusedLoopbackPort()), 2);
+    QCOMPARE(LoadChart(address, 2), QStringList{});
+    QVERIFY(m_session->LoadChart(address));
+}
+
+void TestSearchSession::songFromAChartFindsItself() {
+    // A chart song is "title singer"; the demo engine finds it as a search would.
+    const QStringList songs = LoadChart(ChartList::ChartAddress(m_engine.Base(), 1), 1);
+    QVERIFY(!songs.isEmpty());
+    m_session->Start({StartUrl(), songs.first(), FileType::AllMusic, 1});
+    RunToEnd();
+    QVERIFY(m_results->rowCount() > 0);
+    QCOMPARE(m_results->Text(0, ResultListModel::TitleColumn), DemoCatalogue::Songs()[3].title);
 }
 
 QTEST_GUILESS_MAIN(TestSearchSession)

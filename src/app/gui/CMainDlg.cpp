@@ -1,6 +1,7 @@
 #include "CMainDlg.h"
 
 #include "CAboutDlg.h"
+#include "CChartTree.h"
 #include "CCoolTabCtrl.h"
 #include "CLibraryList.h"
 #include "CLibraryTree.h"
@@ -167,7 +168,7 @@ void CMainDlg::CreateRunTimeChildren(const Options& options) {
 
     m_tab = new CCoolTabCtrl(this, IDC_TAB);
     m_tab->setGeometry(QRect(QPoint(20, 50), QPoint(219, 499)));
-    m_chartTree = AddTree(IDC_CHART_TREE);
+    m_chartTree = new CChartTree(IDC_CHART_TREE, this);
     m_libraryTree = new CLibraryTree(IDC_LIBRARY_TREE, this);
     m_tab->AddPage(m_chartTree, LoadResString(IDS_TAB_SEARCH_MUSIC), IDI_DOWNLOAD);
     m_tab->AddPage(m_libraryTree, LoadResString(IDS_TAB_LOCAL_MUSIC), IDI_LOCAL_MUSIC);
@@ -320,6 +321,7 @@ void CMainDlg::InitDialog() {
     if (!m_wndWebBrowser)
         m_statusLine->setText(LoadResString(IDS_NO_WEB_VIEW));
     CSystemMenu::Install(this, [this](int id) { OnCommand(id); });
+    m_chartTree->InsertBuiltInItems();
     m_timer.start(kMainTimerPeriodMs, this);
     FillKeywordHistory();
     // A type the file made up checks no radio.
@@ -440,6 +442,25 @@ void CMainDlg::ConnectSearch() {
     connect(m_search.get(), &SearchSession::formSubmitted, this, &CMainDlg::RememberKeyword);
     connect(m_search.get(), &SearchSession::pagesFinished, this, &CMainDlg::RecalcColumnWidths);
     connect(m_search.get(), &SearchSession::lyricsFound, this, &CMainDlg::OnLyrics);
+    ConnectChartTree();
+}
+
+void CMainDlg::ConnectChartTree() {
+    m_chartTree->SetSearch(*m_search);
+    m_chartTree->SetChartSite(m_settings.strChartSite);
+    m_chartTree->SetImageList(TreeImageList());
+    connect(m_chartTree, &CChartTree::songSelected, m_keywordBox, &QComboBox::setEditText);
+    connect(m_chartTree, &CChartTree::songSearchRequested, this, [this](const QString& song) {
+        m_keywordBox->setEditText(song);
+        OnCommand(IDC_SEARCH);
+    });
+    connect(m_chartTree, &CChartTree::ringPageRequested, this, &CMainDlg::OpenRingPage);
+    connect(m_chartTree, &CChartTree::noticeLinkRequested, this, [this](const QString& address) {
+        if (!HasWebView())
+            return;
+        m_wndWebBrowser->Navigate(QUrl(address));
+        EnterWebView(NoticePage);
+    });
 }
 
 void CMainDlg::OnNoConnection() {
@@ -660,12 +681,15 @@ bool CMainDlg::HasWebView() {
 }
 
 void CMainDlg::OnWebViewToggle() {
+    if (m_bWebView)
+        LeaveWebView();
+    else
+        OpenRingPage();
+}
+
+void CMainDlg::OpenRingPage() {
     if (!HasWebView())
         return;
-    if (m_bWebView) {
-        LeaveWebView();
-        return;
-    }
     if (m_nWebPage != RingPage)
         m_wndWebBrowser->Navigate(QUrl(m_strRingUrl));
     EnterWebView(RingPage);

@@ -16,6 +16,7 @@
 
 #include <functional>
 
+class CChartTree;
 class CCoolTabCtrl;
 class CLibraryList;
 class CLibraryTree;
@@ -77,6 +78,8 @@ public:
     // The library tab's local search: the hits replace list 1033's rows.
     void SearchLibrary(const QString& keyword);
     CLibraryTree* LibraryTree() const { return m_libraryTree; }
+    // The notice adds its links here.
+    CChartTree* ChartTree() const { return m_chartTree; }
     CLibraryList* LibraryList() const { return m_libraryList; }
     // The tree's image list: one icon per image index, shared by both trees.
     static QList<QIcon> TreeImageList();
@@ -105,7 +108,7 @@ public:
     static const QString kRingSearchUrl;
     static constexpr auto kKeywordToken = "1mycurkeywords1";
     // Which page the web view holds.
-    enum WebPage { NoWebPage = 0, RingPage = 1, RingSearchPage = 3 };
+    enum WebPage { NoWebPage = 0, RingPage = 1, RingSearchPage = 3, NoticePage = 4 };
 
 signals:
     // A command or notification reached the window's routing, with its id.
@@ -142,6 +145,8 @@ private:
     void CreateWebView();
     // False, with a note on the status line, when there is no web view.
     bool HasWebView();
+    void OpenRingPage();
+    void ConnectChartTree();
     void OnFileTypeChanged();
     void OnKeywordSelected(int index);
     void OnSettings();
@@ -187,7 +192,7 @@ private:
     WebView* m_wndWebBrowser = nullptr; // none when the web engine cannot start
     QString m_webViewProblem;
     CCoolTabCtrl* m_tab = nullptr;
-    QTreeWidget* m_chartTree = nullptr;
+    CChartTree* m_chartTree = nullptr;
     CLibraryTree* m_libraryTree = nullptr;
 
     QComboBox* m_keywordBox = nullptr;
