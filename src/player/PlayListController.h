@@ -18,9 +18,6 @@ class PlayListController : public QObject {
 public:
     PlayListController(LibraryListModel& rows, Player& player, QObject* parent = nullptr);
 
-    LibraryListModel& Rows() { return m_rows; }
-    Player& MediaPlayer() { return m_player; }
-
     // Library rows in the order given; the first of them starts playing when
     // the list was empty.
     void AppendRecords(const std::vector<MediaFileInfo>& records);

@@ -116,10 +116,11 @@ bool Player::IsPlayable(const MediaItem& media) {
     return media.GetItemInfo(QStringLiteral("Duration")).toDouble() > 0;
 }
 
-void Player::SetURL(const QString& url) {
+void Player::SetURL(const QString& url, const QString& title) {
     if (!IsReady() || url.isEmpty())
         return;
     m_url = url;
+    m_urlTitle = title;
     SetCurrent(-1);
     ArmNext();
     Start(UriFor(url));
@@ -153,7 +154,7 @@ void Player::Play() {
         if (m_current >= 0)
             PlayItem(m_current);
         else if (!m_url.isEmpty())
-            SetURL(m_url);
+            SetURL(m_url, m_urlTitle);
         else
             PlayList();
     }
@@ -184,11 +185,7 @@ void Player::PlayItem(int index) {
 }
 
 void Player::PlayList() {
-    const bool loop = m_bLoop;
-    m_bLoop = false;
-    const int first = NextPlayable(-1);
-    m_bLoop = loop;
-    PlayItem(first);
+    PlayItem(NextPlayable(-1));
 }
 
 void Player::SetLoop(bool loop) {
@@ -198,7 +195,7 @@ void Player::SetLoop(bool loop) {
 
 QString Player::CurrentTitle() const {
     if (m_current < 0)
-        return LocalPath::display(LocalPath::fileName(m_url));
+        return m_urlTitle.isEmpty() ? LocalPath::display(LocalPath::fileName(m_url)) : m_urlTitle;
     const MediaItem& item = m_items[size_t(m_current)];
     const QString title = item.GetItemInfo(QStringLiteral("Title"));
     return title.isEmpty() ? LocalPath::display(LocalPath::fileName(item.Path())) : title;

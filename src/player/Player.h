@@ -44,8 +44,9 @@ public:
     // The http proxy for addresses the player streams.
     void SetProxy(const MiniBrowser::Proxy& proxy);
 
-    // Plays a file path or an http(s) address at once, outside the list.
-    void SetURL(const QString& url);
+    // Plays a file path or an http(s) address at once, outside the list;
+    // title: what the strip shows, the address's file name when empty.
+    void SetURL(const QString& url, const QString& title = {});
     QString URL() const { return m_url; }
     State PlayState() const { return m_state; }
 
@@ -111,6 +112,7 @@ private:
     unsigned m_busWatch = 0;
     QString m_lastError;
     QString m_url;
+    QString m_urlTitle;
     std::vector<MediaItem> m_items;
     int m_current = -1;
     bool m_bLoop = false;

@@ -81,6 +81,7 @@ private slots:
     void auditionGoesThroughTheProxy();
     void aFileThatIsNotMusicFails();
     void withoutASinkNothingPlays();
+    void theDesktopOutputPlaysOrSaysWhy();
 
 private:
     QTemporaryDir m_dir;
@@ -309,6 +310,21 @@ void TestPlayer::withoutASinkNothingPlays() {
     QCOMPARE(rig.player.Position(), -1);
     // The list itself still works.
     QCOMPARE(rig.itemPaths(), rig.rowPaths());
+}
+
+// Without a sound card the desktop's output falls back to a silent sink that
+// keeps time; either way the player plays or reports, and never hangs.
+void TestPlayer::theDesktopOutputPlaysOrSaysWhy() {
+    Rig rig{QString()};
+    QVERIFY(rig.player.IsReady());
+    QSignalSpy failed(&rig.player, &Player::playFailed);
+    rig.player.SetURL(Sample("etude.mp3"));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.player.PlayState() == Player::State::Playing || failed.count() > 0,
+                             10000);
+    if (failed.count() > 0)
+        QVERIFY(!rig.player.LastError().isEmpty());
+    rig.player.Stop();
+    QCOMPARE(rig.player.PlayState(), Player::State::Stopped);
 }
 
 QTEST_GUILESS_MAIN(TestPlayer)

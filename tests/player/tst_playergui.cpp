@@ -143,6 +143,8 @@ void TestPlayerGui::auditionPicksItsSource() {
         Select(views.downloads, 0);
     views.commands.Run(ID_AUDITION);
     QCOMPARE(views.player().URL(), expected);
+    if (result)
+        QCOMPARE(views.player().CurrentTitle(), QString("result"));
     // An audition adds nothing to the play list.
     QCOMPARE(views.playList->Model().rowCount(), 0);
 }

@@ -88,31 +88,36 @@ void PlayerCommands::SetProxy(const MiniBrowser::Proxy& proxy) {
     m_player->SetProxy(proxy);
 }
 
-QString PlayerCommands::AuditionText() const {
+PlayerCommands::AuditionSource PlayerCommands::ChooseAudition() const {
     const QList<int> results = m_views.results->SelectedRows();
-    if (!results.isEmpty())
-        return m_views.results->Model().Text(results.first(), ResultListModel::AddressColumn);
+    if (!results.isEmpty()) {
+        const ResultListModel& rows = m_views.results->Model();
+        return {rows.Text(results.first(), ResultListModel::AddressColumn),
+                rows.Text(results.first(), ResultListModel::TitleColumn)};
+    }
     const QList<int> downloads = m_views.downloads->SelectedRows();
     if (downloads.isEmpty())
         return {};
     const ResultListModel& rows = m_views.downloads->Model();
-    const QString path = rows.Text(downloads.first(), ResultListModel::PathColumn);
-    return path.isEmpty() ? rows.Text(downloads.first(), ResultListModel::AddressColumn) : path;
+    const int row = downloads.first();
+    const QString path = rows.Text(row, ResultListModel::PathColumn);
+    return {path.isEmpty() ? rows.Text(row, ResultListModel::AddressColumn) : path,
+            rows.Text(row, ResultListModel::TitleColumn)};
 }
 
 void PlayerCommands::Audition() {
-    const QString text = AuditionText();
-    if (!text.isEmpty())
-        AuditionAddress(text);
+    const AuditionSource source = ChooseAudition();
+    if (!source.address.isEmpty())
+        AuditionAddress(source.address, source.title);
 }
 
-void PlayerCommands::AuditionAddress(const QString& address) {
+void PlayerCommands::AuditionAddress(const QString& address, const QString& title) {
     if (!m_player->IsReady()) {
         m_views.statusLine->setText(QStringLiteral("无法试听：没有可用的播放组件（GStreamer）。%1")
                                         .arg(m_player->LastError()));
         return;
     }
-    m_player->SetURL(address);
+    m_player->SetURL(address, title);
 }
 
 void PlayerCommands::AddLibraryRows(const QList<int>& rows) {

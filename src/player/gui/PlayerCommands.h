@@ -38,18 +38,21 @@ public:
     void Run(int id);
 
     Player& MediaPlayer() { return *m_player; }
-    PlayListController& PlayList() { return *m_playList; }
     void SetProxy(const MiniBrowser::Proxy& proxy);
 
     // The selected result's link, else the selected download's file or link.
     void Audition();
     // Plays a file or link at once, outside the play list.
-    void AuditionAddress(const QString& address);
+    void AuditionAddress(const QString& address, const QString& title = {});
     void AddLibraryRows(const QList<int>& rows);
     void OpenFiles();
 
 private:
-    QString AuditionText() const;
+    struct AuditionSource {
+        QString address;
+        QString title;
+    };
+    AuditionSource ChooseAudition() const;
     void OnPlayListCommand(int id);
     void OnPlayStateChange();
     void OnCurrentItemChange();
