@@ -191,6 +191,10 @@ bool LibraryListModel::EditTag(int row, int column, const QString& text) {
     return TagReader::WriteMediaTag(record.path, column, text);
 }
 
+Qt::SortOrder LibraryListModel::ToggleOrder(int column, bool toggle) {
+    return toggle != IsNumberColumn(column) ? Qt::AscendingOrder : Qt::DescendingOrder;
+}
+
 void LibraryListModel::sort(int column, Qt::SortOrder order) {
     if (column < 0 || column >= kLibraryColumnCount || m_rows.size() < 2)
         return;
@@ -224,6 +228,7 @@ void LibraryListModel::sort(int column, Qt::SortOrder order) {
         after.append(this->index(newRowOf[size_t(index.row())], index.column()));
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    emit rowsSorted(QList<int>(sortedRows.begin(), sortedRows.end()));
 }
 
 void LibraryListModel::InsertRecord(const MediaFileInfo& record, int at) {

@@ -26,6 +26,10 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
+    // The direction a column click sorts in while the shared toggle is as
+    // given: texts A to Z and numbers largest first while it is true.
+    static Qt::SortOrder ToggleOrder(int column, bool toggle);
+
     static QString DurationText(int seconds);
     static QString SizeText(int bytes);
     static QString BitRateText(int kbps);
@@ -61,6 +65,10 @@ public:
     int MoveLinkToTop(int row);
     // After files moved to folder: their rows and database rows name the new paths.
     void SetMovedPaths(const QList<int>& rows, const QString& folder);
+
+signals:
+    // After a sort: order[i] is the row that row i was before it.
+    void rowsSorted(const QList<int>& order);
 
 private:
     bool EditTag(int row, int column, const QString& text);

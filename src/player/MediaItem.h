@@ -15,6 +15,9 @@ public:
     static MediaItem NewMedia(const QString& path);
 
     QString GetItemInfo(const QString& attribute) const;
+    const QString& Path() const { return m_path; }
+    // The same file.
+    bool IsIdentical(const MediaItem& other) const { return m_path == other.m_path; }
     // Writes one tag text into the file ("Title", "Artist", "Album", "Genre"
     // or "WM/Year"); false when the file or the format refuses it.
     bool SetItemInfo(const QString& attribute, const QString& value);

@@ -6,6 +6,8 @@
 #include "DemoCatalogue.h"
 #include "DemoSite.h"
 #include "FixtureHttpServer.h"
+#include "Player.h"
+#include "PlayerCommands.h"
 #include "ResourceIds.h"
 #include "SearchSession.h"
 #include "support/DialogTesting.h"
@@ -162,8 +164,8 @@ void TestDownloadList::restart() {
     m_dlg.reset();
     m_dlg = std::make_unique<CMainDlg>(
         ProgramLocations::resolve(m_dir->filePath("melodex"), m_dir->path(), m_dir->path()),
-        CMainDlg::Options{SecretStore::Backend::FileOnly,
-                          QString::fromLatin1(m_server->BaseUrl())});
+        CMainDlg::Options{SecretStore::Backend::FileOnly, QString::fromLatin1(m_server->BaseUrl()),
+                          "fakesink sync=false"});
     m_dlg->SetProcessEnd([](int) {});
     m_dlg->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));
@@ -432,8 +434,8 @@ void TestDownloadList::menuEnablingAndSimpleCommands() {
     list->setCurrentIndex(row);
     emit list->doubleClicked(row);
     QDesktopServices::unsetUrlHandler("file");
-    QCOMPARE(desktop.opened,
-             QList<QUrl>({QUrl::fromLocalFile(m_saveDir), QUrl::fromLocalFile(song)}));
+    QCOMPARE(desktop.opened, QList<QUrl>({QUrl::fromLocalFile(m_saveDir)}));
+    QCOMPARE(m_dlg->Playback().MediaPlayer().URL(), song);
 }
 
 void TestDownloadList::copyAndMoveWithAConflict() {

@@ -12,6 +12,8 @@
 #include "LibraryImport.h"
 #include "LinkPage.h"
 #include "MainLayout.h"
+#include "Player.h"
+#include "PlayerCommands.h"
 #include "ResourceIcons.h"
 #include "ResourceIds.h"
 #include "SearchSession.h"
@@ -72,6 +74,7 @@ private slots:
     void searchRouting_data();
     void searchRouting();
     void searchFillsTheResultList();
+    void auditionPlaysASearchResult();
     void copyAndExportSelectedResults();
     void noConnectionIsReported();
     void dialogsOpenWithoutANestedLoop_data();
@@ -98,7 +101,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     // Serves the search pages and the partner pages the web view shows.
-    DemoEngineServer m_engine;
+    DemoEngineServer m_engine{MELODEX_SAMPLES_DIR};
     std::unique_ptr<CMainDlg> m_dlg;
     QList<int> m_endStatuses;
 };
@@ -117,7 +120,7 @@ void TestMainDlg::restart() {
     m_endStatuses.clear();
     m_dlg = std::make_unique<CMainDlg>(
         ProgramLocations::resolve(m_dir->filePath("melodex"), m_dir->path(), m_dir->path()),
-        CMainDlg::Options{SecretStore::Backend::FileOnly, m_engine.Base()});
+        CMainDlg::Options{SecretStore::Backend::FileOnly, m_engine.Base(), "fakesink sync=false"});
     m_dlg->SetProcessEnd([this](int status) { m_endStatuses << status; });
     m_dlg->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));
@@ -357,7 +360,6 @@ void TestMainDlg::commandStatesFollowSelections() {
     CMusicListCtrl* results = m_dlg->ResultList();
     CMusicListCtrl* downloads = m_dlg->DownloadList();
     CLibraryList* library = m_dlg->LibraryList();
-    auto* playList = control<QTreeWidget>(IDC_PLAY_LIST);
     m_dlg->OnTimer();
     for (const int id : {IDC_DOWNLOAD, IDC_AUDITION, IDC_STOP, IDC_PLAYER_STOP, IDC_PLAYER_ADD})
         QVERIFY2(!control(id)->isEnabled(), qPrintable(QString::number(id)));
@@ -372,7 +374,7 @@ void TestMainDlg::commandStatesFollowSelections() {
     downloads->clearSelection();
     results->Model().AppendResult({"result", "", "", "", "", "http://127.0.0.1/x.mp3", 1});
     results->selectAll();
-    new QTreeWidgetItem(playList, {"queued"});
+    m_dlg->PlayList()->Model().InsertRecord(MediaFileInfo{}, 0);
     library->Model().InsertRecord(MediaFileInfo{}, 0);
     library->selectAll();
     m_dlg->OnTimer();
@@ -568,6 +570,31 @@ void TestMainDlg::searchFillsTheResultList() {
     QCOMPARE(keywordItems().first(), QString("练习曲"));
     QTest::mouseClick(control<QPushButton>(IDC_MORE), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(results.rowCount(), 4 * DemoSite::kRowsPerPage, 20000);
+}
+
+void TestMainDlg::auditionPlaysASearchResult() {
+    typeKeyword("月光");
+    m_dlg->OnTimer();
+    QTest::mouseClick(control<QPushButton>(IDC_SEARCH), Qt::LeftButton);
+    ResultListModel& results = m_dlg->ResultList()->Model();
+    QTRY_VERIFY_WITH_TIMEOUT(results.rowCount() > 0, 20000);
+    m_dlg->ResultList()->selectionModel()->select(
+        results.index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    m_dlg->OnTimer();
+    Player& player = m_dlg->Playback().MediaPlayer();
+    QList<Player::State> states;
+    connect(&player, &Player::PlayStateChange, this, [&] { states << player.PlayState(); });
+    QTest::mouseClick(control<QPushButton>(IDC_AUDITION), Qt::LeftButton);
+    QCOMPARE(player.URL(), results.Text(0, ResultListModel::AddressColumn));
+    QTRY_VERIFY(states.contains(Player::State::Playing));
+    QTRY_COMPARE(player.PlayState(), Player::State::Stopped);
+    QVERIFY(!control<QLineEdit>(IDC_STATUS)->text().startsWith(QStringLiteral("无法")));
+
+    // The result list's menu command does the same.
+    states.clear();
+    emit m_dlg->ResultList()->command(ID_AUDITION);
+    QTRY_VERIFY(states.contains(Player::State::Playing));
+    QCOMPARE(m_dlg->PlayList()->Model().rowCount(), 0);
 }
 
 void TestMainDlg::copyAndExportSelectedResults() {

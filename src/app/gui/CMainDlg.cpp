@@ -6,6 +6,7 @@
 #include "CLibraryList.h"
 #include "CLibraryTree.h"
 #include "CMusicListCtrl.h"
+#include "CPlayerStrip.h"
 #include "CSaveAsDlg.h"
 #include "CSaveFilePicker.h"
 #include "CSettingsDlg.h"
@@ -16,6 +17,7 @@
 #include "LinkPage.h"
 #include "LocalSearch.h"
 #include "MainLayout.h"
+#include "PlayerCommands.h"
 #include "ProcessExit.h"
 #include "ResourceIcons.h"
 #include "ResourceIds.h"
@@ -124,6 +126,7 @@ CMainDlg::CMainDlg(const ProgramLocations& locations, const Options& options, QW
 
     CreateRunTimeChildren(options);
     CreateTemplateControls();
+    CreatePlayer(options.audioSink);
     BuildCommandMap();
     InitDialog();
 }
@@ -142,11 +145,6 @@ void CMainDlg::CreateRunTimeChildren(const Options& options) {
     m_trayIcon.Create(this, LoadResString(IDS_PRODUCT_NAME), ResourceIcons::icon(IDR_MAINFRAME),
                       IDC_TRAY_ICON);
     m_trayIcon.SetIcon(IDR_MAINFRAME);
-
-    // The player strip; the player fills it.
-    m_player = new QWidget(this);
-    m_player->setObjectName(QString::number(IDC_PLAYER));
-    m_player->setWindowTitle(QStringLiteral("PlayMusic"));
 
     // The keyring may be slow or ask to be unlocked: the window never waits for it.
     m_settingsFile.answerLater({this,
@@ -183,19 +181,6 @@ QTreeWidget* CMainDlg::AddTree(int id) {
     tree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     tree->setIconSize(QSize(16, 16));
     return tree;
-}
-
-QTreeWidget* CMainDlg::AddReportList(int id) {
-    auto* list = new QTreeWidget(this);
-    list->setObjectName(QString::number(id));
-    list->setRootIsDecorated(false);
-    list->setUniformRowHeights(true);
-    list->setAllColumnsShowFocus(true);
-    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->header()->setSectionsMovable(false);
-    list->setHeaderLabels({QString()});
-    return list;
 }
 
 QPushButton* CMainDlg::AddCommandButton(int id, const QString& text, int iconId) {
@@ -267,8 +252,8 @@ void CMainDlg::CreateTemplateControls() {
                 [this, list] { OnCommand(list->objectName().toInt()); });
     }
     CreateLibraryViews();
-    m_playList = AddReportList(IDC_PLAY_LIST);
-    connect(m_playList, &QTreeWidget::itemDoubleClicked, this,
+    m_playList = new CLibraryList(IDC_PLAY_LIST, true, this);
+    connect(m_playList, &QAbstractItemView::doubleClicked, this,
             [this] { OnCommand(IDC_PLAY_LIST); });
     ConnectSearch();
     CreateDownloadManager();
@@ -342,6 +327,8 @@ void CMainDlg::OnCommand(int id) {
         (this->*handler)();
     else if (DownloadListCommands::Handles(id))
         m_downloadCommands->Run(id);
+    else if (PlayerCommands::Handles(id))
+        m_playerCommands->Run(id);
 }
 
 void CMainDlg::LayoutControls() {
@@ -423,7 +410,7 @@ void CMainDlg::UpdateCommandStates() {
     Control<QWidget>(IDC_AUDITION)
         ->setEnabled(HasSelection(m_resultList) || HasSelection(m_downloadList));
     Control<QWidget>(IDC_STOP)->setEnabled(HasSelection(m_downloadList));
-    Control<QWidget>(IDC_PLAYER_STOP)->setEnabled(m_playList->topLevelItemCount() > 0);
+    Control<QWidget>(IDC_PLAYER_STOP)->setEnabled(m_playList->Model().rowCount() > 0);
     Control<QWidget>(IDC_PLAYER_ADD)->setEnabled(HasSelection(m_libraryList));
     Control<QWidget>(IDC_SEARCH)->setEnabled(HasKeyword(m_keywordBox->currentText()));
 }
@@ -540,6 +527,8 @@ bool CMainDlg::LoadSettings() {
 
 bool CMainDlg::SaveSettings() {
     ApplyDownloadSettings();
+    if (m_playerCommands)
+        m_playerCommands->SetProxy(m_settings.SearchProxy());
     return m_settingsFile.save(m_settings);
 }
 
@@ -639,8 +628,8 @@ void CMainDlg::CreateLibraryViews() {
     connect(m_libraryList->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) {
                 emit commandRouted(IDC_LIBRARY_LIST);
-                m_libraryList->Model().sort(column, g_bSortToggle ? Qt::AscendingOrder
-                                                                  : Qt::DescendingOrder);
+                m_libraryList->Model().sort(column,
+                                            LibraryListModel::ToggleOrder(column, g_bSortToggle));
                 g_bSortToggle = !g_bSortToggle;
             });
 }
@@ -868,8 +857,18 @@ void CMainDlg::OnDownloadDoubleClick() {
 }
 
 void CMainDlg::OnAuditionFile(const QString& path) {
-    // A finished file opens in the desktop's own player.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    m_playerCommands->AuditionAddress(path);
+}
+
+void CMainDlg::CreatePlayer(const QString& audioSink) {
+    m_playerCommands = new PlayerCommands({m_resultList, m_downloadList, m_libraryList, m_playList,
+                                           Control<QPushButton>(IDC_PLAYER_STOP), m_statusLine},
+                                          audioSink, this);
+    m_playerCommands->SetProxy(m_settings.SearchProxy());
+    // The player strip along the bottom edge.
+    m_player = new CPlayerStrip(m_playerCommands->MediaPlayer(), this);
+    m_player->setObjectName(QString::number(IDC_PLAYER));
+    m_player->setWindowTitle(QStringLiteral("PlayMusic"));
 }
 
 void CMainDlg::SaveDownloadList() {

@@ -22,6 +22,7 @@ class CLibraryList;
 class CLibraryTree;
 class CMusicListCtrl;
 class DownloadListCommands;
+class PlayerCommands;
 class SearchSession;
 class QAbstractButton;
 class QButtonGroup;
@@ -47,6 +48,8 @@ public:
         // Not empty: the engine for this run, whatever the settings say; its
         // site also serves the partner pages.
         QString engine;
+        // The player's audio sink as GStreamer describes it; empty for the desktop's.
+        QString audioSink;
     };
 
     CMainDlg(const ProgramLocations& locations, const Options& options, QWidget* parent = nullptr);
@@ -81,6 +84,8 @@ public:
     // The notice adds its links here.
     CChartTree* ChartTree() const { return m_chartTree; }
     CLibraryList* LibraryList() const { return m_libraryList; }
+    CLibraryList* PlayList() const { return m_playList; }
+    PlayerCommands& Playback() { return *m_playerCommands; }
     // The tree's image list: one icon per image index, shared by both trees.
     static QList<QIcon> TreeImageList();
 
@@ -132,7 +137,6 @@ private:
     void CreateTemplateControls();
     void CreateFileTypeRadios();
     QPushButton* AddCommandButton(int id, const QString& text, int iconId);
-    QTreeWidget* AddReportList(int id);
     QTreeWidget* AddTree(int id);
     void InitDialog();
     void BuildCommandMap();
@@ -175,6 +179,7 @@ private:
     void OnAuditionFile(const QString& path);
     void SaveDownloadList();
     void CreateLibraryViews();
+    void CreatePlayer(const QString& audioSink);
     void OnEditInfo();
 
     template <class T> T* Control(int id) const;
@@ -203,7 +208,8 @@ private:
     CMusicListCtrl* m_resultList = nullptr;
     CMusicListCtrl* m_downloadList = nullptr;
     CLibraryList* m_libraryList = nullptr;
-    QTreeWidget* m_playList = nullptr;
+    CLibraryList* m_playList = nullptr;
+    PlayerCommands* m_playerCommands = nullptr;
     QWidget* m_dragFeedback = nullptr;
 
     // The hidden browser the search drives.

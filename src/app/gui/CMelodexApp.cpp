@@ -77,7 +77,7 @@ int CMelodexApp::Run(int argc, char** argv) {
     // waits in the event loop, and still ends the program through its shutdown.
     TerminationSignals termination;
     CMainDlg mainWindow(startup.locations(),
-                        {SecretStore::Backend::KeyringFirst, commandLine.engine});
+                        {SecretStore::Backend::KeyringFirst, commandLine.engine, {}});
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &mainWindow,
                      &CMainDlg::ShutdownSequence);
     mainWindow.show();

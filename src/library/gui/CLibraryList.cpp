@@ -24,6 +24,8 @@
 #include <QStyledItemDelegate>
 #include <QUrl>
 
+#include <span>
+
 namespace {
 // Each row shows the desktop's icon for its file type in column 0.
 class FileTypeIconDelegate : public QStyledItemDelegate {
@@ -85,6 +87,12 @@ constexpr MenuEntry kMenu[] = {
     {ID_LIB_LINK_TO_TOP, "链接置顶"},
 };
 
+constexpr MenuEntry kPlayListMenu[] = {
+    {ID_PLAYLIST_PLAY, "播放"},
+    {ID_PLAYLIST_REMOVE, "从播放列表中删除"},
+    {ID_PLAYLIST_CLEAR, "清空播放列表"},
+};
+
 constexpr int kColumnWidths[kLibraryColumnCount] = {30, 150, 90, 80, 60, 60, 65, 60, 70, 160};
 } // namespace
 
@@ -111,7 +119,9 @@ void CLibraryList::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CLibraryList::FillMenu(QMenu& menu) {
-    for (const MenuEntry& entry : kMenu) {
+    const auto entries =
+        m_bPlayList ? std::span<const MenuEntry>(kPlayListMenu) : std::span<const MenuEntry>(kMenu);
+    for (const MenuEntry& entry : entries) {
         if (!entry.id) {
             menu.addSeparator();
             continue;
@@ -123,6 +133,11 @@ void CLibraryList::FillMenu(QMenu& menu) {
 }
 
 bool CLibraryList::IsCommandEnabled(int id) const {
+    // Each mode runs the commands of its own menu only.
+    const bool playListCommand =
+        id == ID_PLAYLIST_PLAY || id == ID_PLAYLIST_REMOVE || id == ID_PLAYLIST_CLEAR;
+    if (playListCommand != m_bPlayList)
+        return false;
     const int selected = int(SelectedRows().size());
     const bool topic = m_tree && m_tree->SelectedKind() == NodeKind::Topic;
     switch (id) {
@@ -132,6 +147,7 @@ bool CLibraryList::IsCommandEnabled(int id) const {
     case ID_LIB_PASTE_LINKS:
         return topic && m_model.CutPending();
     case ID_LIB_LINK_PAGE:
+    case ID_PLAYLIST_CLEAR:
         return m_model.rowCount() > 0;
     case ID_LIB_LINK_UP:
     case ID_LIB_LINK_DOWN:
@@ -164,6 +180,11 @@ void CLibraryList::OnCommand(int id) {
         break;
     case ID_LIB_PLAY:
         emit playRequested(SelectedRows());
+        break;
+    case ID_PLAYLIST_PLAY:
+    case ID_PLAYLIST_REMOVE:
+    case ID_PLAYLIST_CLEAR:
+        emit playListCommand(id);
         break;
     case ID_LIB_OPEN_FOLDER:
         OpenFolder();

@@ -7,7 +7,7 @@ class CLibraryTree;
 class QMenu;
 
 // The library list 1033 (and, in play-list mode, the play list 1034): a view
-// of LibraryListModel with its context menu 155. Tags are edited in place
+// of LibraryListModel with its context menu 155 (161 in play-list mode). Tags are edited in place
 // when check box 1040 allows it.
 class CLibraryList : public CEditableListCtrl {
     Q_OBJECT
@@ -29,6 +29,8 @@ public:
 signals:
     // Rows to append to the play list.
     void playRequested(const QList<int>& rows);
+    // A command of the play list's menu 161.
+    void playListCommand(int id);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;

@@ -1,6 +1,7 @@
 #pragma once
 
-// Commands of the library tree's menu (156) and the library list's menu (155).
+// Commands of the library tree's menu (156), the library list's menu (155)
+// and the play list's menu (161).
 enum LibraryCommand : int {
     ID_LIB_NEW_ARTIST_INDEX = 32787,
     ID_LIB_NEW_ALBUM_INDEX = 32788,
@@ -23,4 +24,7 @@ enum LibraryCommand : int {
     ID_LIB_IMPORT_FOLDER = 32870,
     ID_LIB_LINK_UP = 32874,
     ID_LIB_LINK_DOWN = 32875,
+    ID_PLAYLIST_REMOVE = 32784,
+    ID_PLAYLIST_PLAY = 32785,
+    ID_PLAYLIST_CLEAR = 32786,
 };

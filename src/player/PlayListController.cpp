@@ -1,0 +1,83 @@
+#include "PlayListController.h"
+
+#include "LibraryListModel.h"
+#include "MediaItem.h"
+#include "Player.h"
+#include "TagReader.h"
+
+#include <algorithm>
+
+PlayListController::PlayListController(LibraryListModel& rows, Player& player, QObject* parent)
+    : QObject(parent), m_rows(rows), m_player(player) {
+    connect(&m_rows, &LibraryListModel::rowsSorted, this, &PlayListController::OnRowsSorted);
+}
+
+void PlayListController::Append(const MediaFileInfo& record) {
+    m_rows.InsertRecord(record, m_rows.rowCount());
+    m_player.InsertItem(m_player.Count(), MediaItem::NewMedia(record.path));
+}
+
+void PlayListController::StartIfFirst(bool wasEmpty) {
+    if (wasEmpty && m_player.Count() > 0)
+        m_player.PlayList();
+}
+
+void PlayListController::AppendRecords(const std::vector<MediaFileInfo>& records) {
+    const bool wasEmpty = m_rows.rowCount() == 0;
+    for (const MediaFileInfo& record : records)
+        Append(record);
+    StartIfFirst(wasEmpty);
+}
+
+int PlayListController::OpenFiles(const QStringList& paths) {
+    const bool wasEmpty = m_rows.rowCount() == 0;
+    int added = 0;
+    // The record and the item come from one reading, so a file is listed in
+    // both or in neither.
+    for (const QString& path : paths) {
+        const std::optional<MediaFileInfo> record = TagReader::ReadMediaInfo(path);
+        if (!record)
+            continue;
+        Append(*record);
+        ++added;
+    }
+    StartIfFirst(wasEmpty);
+    return added;
+}
+
+void PlayListController::PlayRow(int row) {
+    if (row >= 0 && row < m_rows.rowCount())
+        m_player.PlayItem(row);
+}
+
+void PlayListController::RemoveRows(QList<int> rows) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // From the last, so the lower indexes stay valid.
+    for (auto row = rows.crbegin(); row != rows.crend(); ++row) {
+        if (*row < 0 || *row >= m_rows.rowCount())
+            continue;
+        m_rows.DeleteListRow(*row);
+        m_player.RemoveItem(*row);
+    }
+}
+
+void PlayListController::Clear() {
+    m_rows.ClearRows();
+    m_player.Clear();
+}
+
+void PlayListController::TogglePlayPause() {
+    if (m_player.PlayState() == Player::State::Playing)
+        m_player.Pause();
+    else
+        m_player.Play();
+}
+
+void PlayListController::ToggleLoop() {
+    m_player.SetLoop(!m_player.Loop());
+}
+
+void PlayListController::OnRowsSorted(const QList<int>& order) {
+    m_player.Reorder(std::vector<int>(order.begin(), order.end()));
+}
