@@ -110,7 +110,7 @@ CIniFile::SectionLines CIniFile::LinesOf(qsizetype header) const {
     SectionLines section;
     for (section.end = header + 1; section.end < m_lines.size(); ++section.end) {
         const QString& line = m_lines[section.end];
-        if (IsComment(line))
+        if (m_comments == Comments::Skipped && IsComment(line))
             continue;
         if (IsSectionBoundary(line))
             break;

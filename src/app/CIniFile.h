@@ -18,7 +18,10 @@
 // what its line is, so any value survives a load and a save unchanged.
 class CIniFile {
 public:
-    CIniFile() = default;
+    // The updater's files know no comments: every line of a section may be a key.
+    enum class Comments { Skipped, AreKeys };
+
+    explicit CIniFile(Comments comments = Comments::Skipped) : m_comments(comments) {}
     ~CIniFile();
     CIniFile(const CIniFile&) = delete;
     CIniFile& operator=(const CIniFile&) = delete;
@@ -58,4 +61,5 @@ private:
     QString m_path;
     bool m_bLoaded = false;
     bool m_bChanged = false;
+    Comments m_comments;
 };

@@ -9,10 +9,12 @@
 #include "CSaveFilePicker.h"
 #include "CSettingsDlg.h"
 #include "CodePage.h"
+#include "DesktopShortcuts.h"
 #include "DownloadListCommands.h"
 #include "LinkPage.h"
 #include "LocalSearch.h"
 #include "MainLayout.h"
+#include "NoticeLinks.h"
 #include "ProcessExit.h"
 #include "ResourceIcons.h"
 #include "ResourceIds.h"
@@ -34,6 +36,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -96,6 +99,8 @@ bool HasSelection(const CLibraryList* list) {
 constexpr auto kLibraryDatabase = "FileInfo.fif";
 
 constexpr auto kLyricsFile = "Mp3Text.txt";
+
+constexpr auto kUpdaterFile = "Update";
 
 } // namespace
 
@@ -314,6 +319,38 @@ void CMainDlg::InitDialog() {
     m_downloads->LoadJobs();
     m_splitters.reset(rect());
     LayoutControls();
+    m_noticeReader = new NoticeReader(this);
+    connect(m_noticeReader, &NoticeReader::noticeRead, this, &CMainDlg::OnNotice);
+    m_noticeReader->Start(m_settings.strNoticeUrl);
+}
+
+void CMainDlg::OnNotice(const OnlineNotice& notice) {
+    for (auto [address, replacement] : {std::pair{&m_strRingUrl, &notice.ringUrl},
+                                        {&m_strPartnerUrl, &notice.partnerUrl},
+                                        {&m_strRingSearchUrl, &notice.ringSearchUrl}})
+        if (!replacement->isEmpty())
+            *address = *replacement;
+    AddNoticeLinks(m_chartTree, notice.links);
+    for (const OnlineNotice::Link& link : notice.links)
+        m_arrNoticeLinks << link.url;
+    if (notice.IsNewerVersion())
+        AnnounceUpdate();
+}
+
+void CMainDlg::AnnounceUpdate() {
+    auto* box = new QMessageBox(QMessageBox::Information, LoadResString(IDS_PRODUCT_NAME),
+                                LoadResString(IDS_NEW_VERSION), QMessageBox::Ok, this);
+    connect(box, &QDialog::finished, this, [this] {
+        StartUpdater();
+        ShutdownSequence();
+    });
+    OpenWithoutNesting(box);
+}
+
+void CMainDlg::StartUpdater() {
+    // A missing updater is not reported: the program ends all the same.
+    const QString directory = m_locations.programDirectory();
+    QProcess::startDetached(directory + kUpdaterFile, {}, directory);
 }
 
 void CMainDlg::OnCommand(int id) {
@@ -510,7 +547,10 @@ bool CMainDlg::SaveSettings() {
 void CMainDlg::OnSettings() {
     auto* dialog = new CSettingsDlg(
         m_settings, [this] { SaveSettings(); }, this);
-    connect(dialog, &QDialog::accepted, this, [this] { SaveSettings(); });
+    connect(dialog, &QDialog::accepted, this, [this] {
+        SaveSettings();
+        ApplyDesktopSettings(m_settings, m_locations);
+    });
     OpenWithoutNesting(dialog);
 }
 
