@@ -18,7 +18,7 @@ namespace {
 
 const QColor kBackground(207, 228, 253);
 const QString kCaption = QStringLiteral("Update1.1");
-constexpr QSize kSize(330, 110);
+constexpr QSize kSize(330, 82);
 
 void EndApplication(int status) {
     QCoreApplication::exit(status);
