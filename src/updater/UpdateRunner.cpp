@@ -69,8 +69,7 @@ UpdateRunner::Outcome UpdateRunner::Run() {
     if (list->version <= config.InstalledVersion())
         return Outcome::NotNewer;
     for (const UpdateList::Entry& entry : list->entries)
-        if (!UpdateList::RelativePath(entry.storedName) ||
-            InsideProgramDirectory(entry.target).isEmpty())
+        if (StoredPath(entry).isEmpty() || InsideProgramDirectory(entry.target).isEmpty())
             return Outcome::Failed;
 
     const qsizetype count = list->entries.size();
@@ -85,9 +84,9 @@ UpdateRunner::Outcome UpdateRunner::Run() {
 }
 
 std::optional<UpdateList> UpdateRunner::FetchList(const QString& url, const QByteArray& publicKey) {
-    const QString path = m_programDirectory + kNewFolder + kListFile;
+    const QString path = InsideProgramDirectory(kNewFolder + kListFile);
     QByteArray signature;
-    if (!FetchFile(url, path, 0) || !FetchSignature(url, signature))
+    if (path.isEmpty() || !FetchFile(url, path, 0) || !FetchSignature(url, signature))
         return std::nullopt;
     const QByteArray bytes = ReadAll(path);
     if (!Ed25519::Verify(publicKey, bytes, signature))
@@ -96,8 +95,7 @@ std::optional<UpdateList> UpdateRunner::FetchList(const QString& url, const QByt
 }
 
 bool UpdateRunner::FetchEntry(const UpdateList::Entry& entry, const QByteArray& publicKey) {
-    const QString path =
-        m_programDirectory + kNewFolder + *UpdateList::RelativePath(entry.storedName);
+    const QString path = StoredPath(entry);
     QByteArray signature;
     return FetchFile(entry.url, path, entry.size) && FetchSignature(entry.url, signature) &&
            Ed25519::Verify(publicKey, ReadAll(path), signature);
@@ -159,14 +157,18 @@ QString UpdateRunner::InsideProgramDirectory(const QString& relative) const {
     return IsInside(QFileInfo(folder).canonicalFilePath(), root) ? full : QString();
 }
 
+QString UpdateRunner::StoredPath(const UpdateList::Entry& entry) const {
+    const auto name = UpdateList::RelativePath(entry.storedName);
+    return name ? InsideProgramDirectory(kNewFolder + *name) : QString();
+}
+
 void UpdateRunner::Install(const UpdateList::Entry& entry) const {
     // Copy failures are not reported: the rest of the files still go in.
     const QString target = InsideProgramDirectory(entry.target);
     if (target.isEmpty() || (entry.noReplace && QFileInfo::exists(target)) ||
         !QDir().mkpath(QFileInfo(target).absolutePath()))
         return;
-    const QString source =
-        m_programDirectory + kNewFolder + *UpdateList::RelativePath(entry.storedName);
+    const QString source = StoredPath(entry);
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return;

@@ -55,6 +55,8 @@ private:
     // The full path of a path inside the program directory; empty when it
     // would leave it (through "..", or a folder that links elsewhere).
     QString InsideProgramDirectory(const QString& relative) const;
+    // Where a file of the list is kept below New/; empty when that would leave it.
+    QString StoredPath(const UpdateList::Entry& entry) const;
 
     const QString m_programDirectory;
     QString m_programToStart; // the worker's own

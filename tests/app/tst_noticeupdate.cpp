@@ -1,11 +1,16 @@
 #include "CMainDlg.h"
 #include "CodePage.h"
+#include "DesktopEntries.h"
 #include "FixtureHttpServer.h"
 #include "NoticeLinks.h"
+#include "ResourceIds.h"
 #include "StringTable.h"
 #include "support/MessageBoxCatcher.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -22,6 +27,7 @@ private slots:
     void cleanup();
     void currentVersionChangesAddressesAndLinks();
     void newerVersionStartsUpdaterAndEnds();
+    void confirmedSettingsApplyAutorunAndShortcuts();
 
 private:
     void open(const QByteArray& notice);
@@ -111,6 +117,34 @@ void TestNoticeUpdate::newerVersionStartsUpdaterAndEnds() {
     QFile started(m_dir->filePath("started"));
     QVERIFY(started.open(QIODevice::ReadOnly));
     QCOMPARE(QDir(QString::fromLocal8Bit(started.readAll().trimmed())), QDir(m_dir->path()));
+}
+
+// Confirms the settings dialog with the autorun (1007) and shortcut (1009) boxes set so.
+void ConfirmSettings(QWidget* window, bool autorun, bool shortcuts) {
+    QTest::mouseClick(window->findChild<QPushButton*>(QString::number(IDC_SETTINGS)),
+                      Qt::LeftButton);
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    QVERIFY(dialog);
+    dialog->findChild<QCheckBox*>("1007")->setChecked(autorun);
+    dialog->findChild<QCheckBox*>("1009")->setChecked(shortcuts);
+    dialog->accept();
+}
+
+void TestNoticeUpdate::confirmedSettingsApplyAutorunAndShortcuts() {
+    open(QByteArray());
+    QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));
+    const QStringList shortcuts = DesktopEntries::ShortcutPaths("Melodex");
+    for (int round = 0; round < 2; ++round)
+        ConfirmSettings(m_dlg.get(), true, true);
+    QVERIFY(QFile::exists(DesktopEntries::AutorunPath()));
+    for (const QString& path : shortcuts)
+        QCOMPARE(QFileInfo(path).dir().entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"Melodex.desktop"});
+
+    ConfirmSettings(m_dlg.get(), false, false);
+    QVERIFY(!QFile::exists(DesktopEntries::AutorunPath()));
+    for (const QString& path : shortcuts)
+        QVERIFY(QFile::exists(path));
 }
 
 QTEST_MAIN(TestNoticeUpdate)

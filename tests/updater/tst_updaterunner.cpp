@@ -220,6 +220,7 @@ void TestUpdateRunner::refusedUpdatesCopyNothing_data() {
     QTest::newRow("parent stored name") << "parent stored name";
     QTest::newRow("program outside") << "program outside";
     QTest::newRow("target through a link") << "target through a link";
+    QTest::newRow("New links elsewhere") << "New links elsewhere";
     QTest::newRow("file missing") << "file missing";
     QTest::newRow("no server") << "no server";
 }
@@ -245,6 +246,8 @@ void TestUpdateRunner::refusedUpdatesCopyNothing() {
         QVERIFY(QFile::link(outside.path(), fixture.Path("out")));
         target = "out/b.txt";
     }
+    if (fault == "New links elsewhere")
+        QVERIFY(QFile::link(outside.path(), fixture.Path("New")));
     if (fault == "other key")
         key = QByteArray(32, 'k').toBase64();
     if (fault == "no server")
