@@ -1,9 +1,10 @@
 # Runs one test binary with a fresh private home: XDG_RUNTIME_DIR must be a
-# directory of mode 0700, and the configuration and data directories must not
-# be the developer's own.
+# directory of mode 0700, and the home, configuration and data directories
+# must not be the developer's own (the desktop folder lies in the home).
 file(REMOVE_RECURSE "${TEST_HOME}")
-file(MAKE_DIRECTORY "${TEST_HOME}/runtime" "${TEST_HOME}/config" "${TEST_HOME}/data")
+file(MAKE_DIRECTORY "${TEST_HOME}/home" "${TEST_HOME}/runtime" "${TEST_HOME}/config" "${TEST_HOME}/data")
 file(CHMOD "${TEST_HOME}/runtime" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+set(ENV{HOME} "${TEST_HOME}/home")
 set(ENV{XDG_RUNTIME_DIR} "${TEST_HOME}/runtime")
 set(ENV{XDG_CONFIG_HOME} "${TEST_HOME}/config")
 set(ENV{XDG_DATA_HOME} "${TEST_HOME}/data")

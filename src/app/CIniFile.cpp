@@ -54,6 +54,7 @@ bool CIniFile::Open(const QString& path) {
     m_path = path;
     m_lines.clear();
     m_rawLines.clear();
+    m_rawValues.clear();
     m_bChanged = false;
     if (!QFile::exists(path))
         QFile(path).open(QIODevice::WriteOnly | QIODevice::NewOnly);
@@ -69,7 +70,13 @@ bool CIniFile::Open(const QString& path) {
         for (QByteArray& line : bytes.split('\n')) {
             if (line.endsWith('\r'))
                 line.chop(1);
-            m_lines << CodePage::toUnicode(line);
+            const QString text = CodePage::toUnicode(line);
+            // "=" is no GB18030 trail byte: the first one of the bytes is the
+            // first one of the text.
+            if (const qsizetype equals = line.indexOf('=');
+                equals >= 0 && CodePage::fromUnicode(text) != line)
+                m_rawValues.insert(text.mid(text.indexOf('=') + 1), line.mid(equals + 1));
+            m_lines << text;
             m_rawLines << line;
         }
     }
@@ -86,17 +93,25 @@ bool CIniFile::Flush() {
     if (!file.open(QIODevice::WriteOnly))
         return false;
     QByteArray bytes;
-    for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        const QByteArray& raw = m_rawLines[i];
-        bytes += (!raw.isEmpty() && CodePage::toUnicode(raw) == m_lines[i]
-                      ? raw
-                      : CodePage::fromUnicode(m_lines[i])) +
-                 "\r\n";
-    }
+    for (qsizetype i = 0; i < m_lines.size(); ++i)
+        bytes += Encode(i) + "\r\n";
     file.write(bytes);
     const bool written = file.commit();
     m_bChanged = !written;
     return written;
+}
+
+QByteArray CIniFile::Encode(qsizetype line) const {
+    const QString& text = m_lines[line];
+    const QByteArray& raw = m_rawLines[line];
+    if (!raw.isEmpty() && CodePage::toUnicode(raw) == text)
+        return raw;
+    const qsizetype equals = text.indexOf('=');
+    if (equals >= 0)
+        if (const auto value = m_rawValues.constFind(text.mid(equals + 1));
+            value != m_rawValues.cend())
+            return CodePage::fromUnicode(text.left(equals + 1)) + *value;
+    return CodePage::fromUnicode(text);
 }
 
 qsizetype CIniFile::FindSection(const QString& section, bool fromSecondCharacter) const {
@@ -117,7 +132,7 @@ CIniFile::SectionLines CIniFile::LinesOf(qsizetype header) const {
     SectionLines section;
     for (section.end = header + 1; section.end < m_lines.size(); ++section.end) {
         const QString& line = m_lines[section.end];
-        if (IsComment(line))
+        if (m_comments == Comments::Skipped && IsComment(line))
             continue;
         if (IsSectionBoundary(line))
             break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -17,11 +18,16 @@
 // key part only, the text before a line's first "=": a value never decides
 // what its line is, so any value survives a load and a save unchanged.
 // A line whose text is still what was read from the file is written back as
-// the bytes it was read from, so bytes that are not GB18030 (a lone 0x80 or
-// 0xFF, a lead byte without its trail) survive too.
+// the bytes it was read from, and a value whose text is one that was read is
+// written as the bytes it was read from, so bytes that are not GB18030 (a
+// lone 0x80 or 0xFF, a lead byte without its trail) survive too, also in a
+// key line written anew or a list entry moved to another key.
 class CIniFile {
 public:
-    CIniFile() = default;
+    // The updater's files know no comments: every line of a section may be a key.
+    enum class Comments { Skipped, AreKeys };
+
+    explicit CIniFile(Comments comments = Comments::Skipped) : m_comments(comments) {}
     ~CIniFile();
     CIniFile(const CIniFile&) = delete;
     CIniFile& operator=(const CIniFile&) = delete;
@@ -56,11 +62,15 @@ private:
     };
     SectionLines LinesOf(qsizetype header) const;
     qsizetype FindKey(qsizetype header, const QString& key) const;
+    QByteArray Encode(qsizetype line) const;
 
     QStringList m_lines;
     // The bytes each line was read from; empty for lines added since.
     QList<QByteArray> m_rawLines;
+    // The bytes of the values read that GB18030 cannot give back from their text.
+    QHash<QString, QByteArray> m_rawValues;
     QString m_path;
     bool m_bLoaded = false;
     bool m_bChanged = false;
+    Comments m_comments;
 };

@@ -1,8 +1,8 @@
 #pragma once
 
 // The kinds of proxy, shared by the settings, the search browser and the
-// proxy negotiation layer. DataSet.ini
-// keeps its own numbers (0 to 4, 4 for HTTP), converted by ProxyTypes only.
+// proxy negotiation layer. DataSet.ini keeps its own numbers (0 to 4, 4 for
+// HTTP), converted by ProxyTypes only.
 enum class ProxyType : int {
     None = 0,
     Socks4 = 1,

@@ -328,10 +328,12 @@ void TestIniFile::bytesThatAreNotGb18030Survive_data() {
 }
 
 // Such bytes decode to U+FFFD or another character that encodes differently;
-// a line the program did not change is written back as it was read.
+// a line the program did not change is written back as it was read, and a
+// value it rewrote unchanged (a key line tidied, a history entry moved down
+// by a new one) keeps the bytes it was read from.
 void TestIniFile::bytesThatAreNotGb18030Survive() {
     QFETCH(QByteArray, bytes);
-    const QList<QByteArray> lines{"[Mp3Setup]", "SearchFile=0",   "SaveDir=/srv/" + bytes + "/",
+    const QList<QByteArray> lines{"[Mp3Setup]", "SearchFile=0",   "  SaveDir=/srv/" + bytes + "/",
                                   "[NetFind]",  "Item0=" + bytes, "Item1=x" + bytes};
     {
         QFile file(path());
@@ -343,14 +345,15 @@ void TestIniFile::bytesThatAreNotGb18030Survive() {
     AppSettings settings;
     QVERIFY(file.load(settings));
     settings.nFileType = FileType::Wma;
+    settings.history.prepend("new");
     QVERIFY(file.save(settings));
     QFile saved(path());
     QVERIFY(saved.open(QIODevice::ReadOnly));
     const QList<QByteArray> savedLines = saved.readAll().split('\n');
-    for (const QByteArray& line : lines)
-        if (!line.startsWith("SearchFile"))
-            QVERIFY2(savedLines.contains(line + '\r'), line.toHex(' ').constData());
-    QVERIFY(savedLines.contains("SearchFile=2\r"));
+    for (const QByteArray& line :
+         QList<QByteArray>{"SearchFile=2", "SaveDir=/srv/" + bytes + "/", "Item0=new",
+                           "Item1=" + bytes, "Item2=x" + bytes})
+        QVERIFY2(savedLines.contains(line + '\r'), line.toHex(' ').constData());
 }
 
 void TestIniFile::passwordMovesOutOfTheFile() {

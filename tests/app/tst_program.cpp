@@ -34,6 +34,7 @@ private slots:
     void unreachableEngineFailsTheSearch();
     void helpNamesTheProgram();
     void startsAsRootWithoutTheSandboxSwitch();
+    void runsWithoutAWebEngine_data();
     void runsWithoutAWebEngine();
     void importAndFindFromTheCommandLine();
     void downloadFromTheCommandLine_data();
@@ -217,11 +218,18 @@ void TestProgram::startsAsRootWithoutTheSandboxSwitch() {
     QCOMPARE(errors.count("melodex: running as root"), 1);
 }
 
-// The engine ends the whole program when its helper is missing; the program
-// runs on without the web view and says so.
+void TestProgram::runsWithoutAWebEngine_data() {
+    QTest::addColumn<QString>("missingPart");
+    QTest::newRow("helper") << "QTWEBENGINEPROCESS_PATH";
+    QTest::newRow("resources") << "QTWEBENGINE_RESOURCES_PATH";
+}
+
+// The engine ends the whole program when its helper or its resources are
+// missing; the program runs on without the web view and says so.
 void TestProgram::runsWithoutAWebEngine() {
+    QFETCH(QString, missingPart);
     QProcessEnvironment env = environment(true);
-    env.insert("QTWEBENGINEPROCESS_PATH", m_dir->filePath("no-such-helper"));
+    env.insert(missingPart, m_dir->filePath("nothing-here"));
     QProcess program;
     program.setProcessEnvironment(env);
     program.start(MELODEX_BINARY, {"--data-dir", m_dir->path()});

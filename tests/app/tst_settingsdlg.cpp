@@ -23,6 +23,7 @@ private slots:
     void proxyPortMustBeUnsigned_data();
     void proxyPortMustBeUnsigned();
     void proxyOkSavesAtOnce();
+    void proxyOkKeepsAPasswordThatArrivedLater();
     void saveDialogRebuildsTheName();
     void saveDefaultsTakesTypedDirectory();
     void folderPickerAddsSeparator();
@@ -142,7 +143,7 @@ void TestSettingsDlg::proxyOkSavesAtOnce() {
     Control<QLineEdit>(proxy, 1051)->setText("127.0.0.1");
     Control<QLineEdit>(proxy, 1052)->setText("1080");
     Control<QLineEdit>(proxy, 1053)->setText("me");
-    Control<QLineEdit>(proxy, 1013)->setText("pw");
+    QTest::keyClicks(Control<QLineEdit>(proxy, 1013), "pw");
     Control<QRadioButton>(proxy, 1049)->setChecked(true);
     proxy->accept();
     dialog.reject();
@@ -152,6 +153,21 @@ void TestSettingsDlg::proxyOkSavesAtOnce() {
     QCOMPARE(settings.strProxyUser, QString("me"));
     QCOMPARE(settings.strProxyPassword, QString("pw"));
     QCOMPARE(settings.nProxyType, ProxyType::Socks5);
+}
+
+// The keyring answers after the dialog opened: OK without touching the
+// password field keeps the answer instead of the empty field.
+void TestSettingsDlg::proxyOkKeepsAPasswordThatArrivedLater() {
+    AppSettings settings;
+    CSettingsDlg dialog(
+        settings, [] {}, nullptr);
+    QTest::mouseClick(Control<QPushButton>(&dialog, 1054), Qt::LeftButton);
+    auto* proxy = dialog.findChild<CProxyDlg*>();
+    QVERIFY(proxy);
+    settings.strProxyPassword = "from the keyring";
+    Control<QLineEdit>(proxy, 1053)->setText("me");
+    proxy->accept();
+    QCOMPARE(settings.strProxyPassword, QString("from the keyring"));
 }
 
 void TestSettingsDlg::saveDialogRebuildsTheName() {

@@ -193,7 +193,8 @@ int main(int argc, char** argv) {
 
     CMainDlg dlg(
         ProgramLocations::resolve(dir.filePath(QStringLiteral("melodex")), dir.path(), dir.path()),
-        CMainDlg::Options{SecretStore::Backend::FileOnly, engine.Base()});
+        CMainDlg::Options{SecretStore::Backend::FileOnly, engine.Base(),
+                          QStringLiteral("fakesink")});
     dlg.SetProcessEnd([](int) {});
     dlg.show();
     if (!QTest::qWaitForWindowExposed(&dlg))

@@ -13,6 +13,7 @@
 #include "CSystemMenu.h"
 #include "CThemeButton.h"
 #include "CodePage.h"
+#include "DesktopShortcuts.h"
 #include "DownloadListCommands.h"
 #include "LinkPage.h"
 #include "LocalSearch.h"
@@ -40,6 +41,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -103,6 +105,8 @@ bool HasSelection(const CLibraryList* list) {
 constexpr auto kLibraryDatabase = "FileInfo.fif";
 
 constexpr auto kLyricsFile = "Mp3Text.txt";
+
+constexpr auto kUpdaterFile = "Update";
 
 } // namespace
 
@@ -316,6 +320,34 @@ void CMainDlg::InitDialog() {
     m_downloads->LoadJobs();
     m_splitters.reset(rect());
     LayoutControls();
+    m_noticeReader = new NoticeReader(this);
+    connect(m_noticeReader, &NoticeReader::noticeRead, this, &CMainDlg::OnNotice);
+    m_noticeReader->Start(m_settings.strNoticeUrl);
+}
+
+void CMainDlg::OnNotice(const OnlineNotice& notice) {
+    for (auto [address, replacement] : {std::pair{&m_strRingUrl, &notice.ringUrl},
+                                        {&m_strPartnerUrl, &notice.partnerUrl},
+                                        {&m_strRingSearchUrl, &notice.ringSearchUrl}})
+        if (!replacement->isEmpty())
+            *address = *replacement;
+    for (const OnlineNotice::Link& link : notice.links)
+        m_chartTree->AddNoticeLink(link.title, link.url);
+    if (notice.IsNewerVersion())
+        AnnounceUpdate();
+}
+
+void CMainDlg::AnnounceUpdate() {
+    UserQuestion::Tell(this, QMessageBox::Information, LoadResString(IDS_NEW_VERSION), [this] {
+        StartUpdater();
+        ShutdownSequence();
+    });
+}
+
+void CMainDlg::StartUpdater() {
+    // A missing updater is not reported: the program ends all the same.
+    const QString directory = m_locations.programDirectory();
+    QProcess::startDetached(directory + kUpdaterFile, {}, directory);
 }
 
 void CMainDlg::OnCommand(int id) {
@@ -535,7 +567,10 @@ bool CMainDlg::SaveSettings() {
 void CMainDlg::OnSettings() {
     auto* dialog = new CSettingsDlg(
         m_settings, [this] { SaveSettings(); }, this);
-    connect(dialog, &QDialog::accepted, this, [this] { SaveSettings(); });
+    connect(dialog, &QDialog::accepted, this, [this] {
+        SaveSettings();
+        ApplyDesktopSettings(m_settings, m_locations);
+    });
     OpenWithoutNesting(dialog);
 }
 

@@ -6,6 +6,7 @@
 #include "CTrayIcon.h"
 #include "MainSplitters.h"
 #include "MiniBrowser.h"
+#include "NoticeReader.h"
 #include "ProgramLocations.h"
 #include "SecretStore.h"
 #include "SettingsFile.h"
@@ -106,6 +107,12 @@ public:
     CTrayIcon& TrayIcon() { return m_trayIcon; }
     WebView* WebBrowser() const { return m_wndWebBrowser; }
     QString RingUrl() const { return m_strRingUrl; }
+    QString RingSearchUrl() const { return m_strRingSearchUrl; }
+    QString PartnerUrl() const { return m_strPartnerUrl; }
+
+    // The online notice read at start: its addresses and links take effect,
+    // and a newer version is announced and updated to.
+    void OnNotice(const OnlineNotice& notice);
 
     // Partner pages: pictures and ring tones (button 1017), and the
     // ring-back-tone search, whose keyword token is replaced by the keyword.
@@ -181,6 +188,9 @@ private:
     void CreateLibraryViews();
     void CreatePlayer(const QString& audioSink);
     void OnEditInfo();
+    // Tells the user a new version is there, starts the updater and ends.
+    void AnnounceUpdate();
+    void StartUpdater();
 
     template <class T> T* Control(int id) const;
 
@@ -227,4 +237,7 @@ private:
     int m_nWebPage = NoWebPage;
     QString m_strRingUrl;
     QString m_strRingSearchUrl;
+    QString m_strPartnerUrl;
+    // The notice's link addresses, in the order of their items' data numbers.
+    NoticeReader* m_noticeReader = nullptr;
 };

@@ -87,7 +87,10 @@ void CProxyDlg::accept() {
     m_settings.nProxyPort = port;
     m_settings.strProxyHost = m_host->text();
     m_settings.strProxyUser = m_user->text();
-    m_settings.strProxyPassword = m_password->text();
+    // Untouched, the field may hold what the settings had before the keyring
+    // answered; the settings hold the answer.
+    if (m_password->isModified())
+        m_settings.strProxyPassword = m_password->text();
     // No radio checked keeps the type the file had.
     if (m_types->checkedId() >= 0)
         m_settings.nProxyType = kTypeRadios[m_types->checkedId()].type;

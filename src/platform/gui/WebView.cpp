@@ -7,6 +7,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <unistd.h>
@@ -28,19 +29,43 @@ void WebView::PrepareEngine() {
     std::fputs("melodex: running as root: the web view runs without its sandbox\n", stderr);
 }
 
+namespace {
+
+// The folders the engine looks in for one of its files: the one a switch
+// names when it is set, else Qt's own, then the program's.
+QStringList EngineFolders(const char* folderSwitch, const QString& qtFolder) {
+    const QString configured = qEnvironmentVariable(folderSwitch);
+    if (!configured.isEmpty())
+        return {configured};
+    return {qtFolder, QCoreApplication::applicationDirPath()};
+}
+
+bool AnyIs(const QStringList& paths, bool (QFileInfo::*test)() const) {
+    return std::any_of(paths.begin(), paths.end(),
+                       [test](const QString& path) { return (QFileInfo(path).*test)(); });
+}
+
+} // namespace
+
 QString WebView::EngineProblem() {
-    constexpr auto kProcessName = "/QtWebEngineProcess";
-    // Where the engine itself looks for its helper: the switch alone when set.
-    const QString configured = qEnvironmentVariable("QTWEBENGINEPROCESS_PATH");
-    const QStringList candidates =
-        !configured.isEmpty()
-            ? QStringList{configured}
-            : QStringList{QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + kProcessName,
-                          QCoreApplication::applicationDirPath() + kProcessName};
-    for (const QString& candidate : candidates)
-        if (QFileInfo(candidate).isExecutable())
-            return {};
-    return QStringLiteral("the web engine's helper %1 is missing").arg(candidates.first());
+    // The engine aborts the whole process when its helper or its resources
+    // are missing (Debian ships them in separate packages).
+    const QString helperSwitch = qEnvironmentVariable("QTWEBENGINEPROCESS_PATH");
+    const QString helperName = QStringLiteral("/QtWebEngineProcess");
+    const QStringList helpers =
+        !helperSwitch.isEmpty()
+            ? QStringList{helperSwitch}
+            : QStringList{QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + helperName,
+                          QCoreApplication::applicationDirPath() + helperName};
+    if (!AnyIs(helpers, &QFileInfo::isExecutable))
+        return QStringLiteral("the web engine's helper %1 is missing").arg(helpers.first());
+    QStringList resources = EngineFolders(
+        "QTWEBENGINE_RESOURCES_PATH", QLibraryInfo::path(QLibraryInfo::DataPath) + "/resources");
+    for (QString& folder : resources)
+        folder += QStringLiteral("/qtwebengine_resources.pak");
+    if (!AnyIs(resources, &QFileInfo::isReadable))
+        return QStringLiteral("the web engine's resources %1 are missing").arg(resources.first());
+    return {};
 }
 
 // Keeps navigation on the allowed host and hands everything else to the desktop.

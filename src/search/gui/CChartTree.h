@@ -32,6 +32,8 @@ public:
     // the address in the web view. Only http and https addresses are taken:
     // the notice comes from the network. False when the link was not added.
     bool AddNoticeLink(const QString& text, const QString& address);
+    // The addresses of the notice links, in the order they were added.
+    const QStringList& NoticeLinks() const { return m_arrNoticeLinks; }
 
     // What a double click does, for the current item.
     void OpenSelectedItem();

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "UpdateList.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <thread>
+
+// The update, on a thread of its own: reads Update.ini, fetches the update
+// list into New/, and when it names a newer version fetches every file it
+// names into New/ and copies them over the installation. Nothing is copied
+// unless the list and every file carry a good Ed25519 signature (the address
+// plus ".sig") by the key in Update.ini, and every name and target stays
+// inside its folder.
+//
+// Signals are emitted on the worker thread. Destroying the runner cancels
+// and waits for the worker, which never waits for anyone.
+class UpdateRunner : public QObject {
+    Q_OBJECT
+public:
+    enum class Outcome {
+        Incomplete, // Update.ini lacks a setting: nothing was done
+        Failed,     // network, signature or list trouble: nothing was copied
+        NotNewer,   // the list's version is not newer than the installed one
+        Updated,    // the files were copied; the program is to be started
+        Cancelled,
+    };
+    Q_ENUM(Outcome)
+
+    // programDirectory ends with '/'.
+    explicit UpdateRunner(QString programDirectory, QObject* parent = nullptr);
+    ~UpdateRunner() override;
+
+    void Start();
+    void Cancel() { m_cancel = true; }
+    bool IsRunning() const { return m_running; }
+
+signals:
+    void captionChanged(const QString& caption);
+    void progressChanged(int percent);
+    void receivedChanged(const QString& text);
+    // program: after an update, the program to start, inside the program directory.
+    void finished(UpdateRunner::Outcome outcome, const QString& program);
+
+private:
+    Outcome Run();
+    // The list, fetched into New/ and checked; nothing when it fails.
+    std::optional<UpdateList> FetchList(const QString& url, const QByteArray& publicKey);
+    bool FetchEntry(const UpdateList::Entry& entry, const QByteArray& publicKey);
+    // Fetches url into path, reporting bytes received of size.
+    bool FetchFile(const QString& url, const QString& path, qint64 size);
+    bool FetchSignature(const QString& url, QByteArray& signature);
+    void Install(const UpdateList::Entry& entry) const;
+    // The full path of a path inside the program directory; empty when it
+    // would leave it (through "..", or a folder that links elsewhere).
+    QString InsideProgramDirectory(const QString& relative) const;
+    // Where a file of the list is kept below New/; empty when that would leave it.
+    QString StoredPath(const UpdateList::Entry& entry) const;
+
+    const QString m_programDirectory;
+    QString m_programToStart; // the worker's own
+    std::atomic_bool m_cancel = false;
+    std::atomic_bool m_running = false;
+    std::thread m_thread;
+};

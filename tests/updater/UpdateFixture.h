@@ -1,0 +1,78 @@
+#pragma once
+
+#include "FixtureHttpServer.h"
+#include "TestSigner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QTemporaryDir>
+
+#include <mutex>
+
+// A program directory with its Update.ini, and a server on loopback that
+// serves files with their detached signatures; a file may be served with the
+// signature of other bytes, as a tampered copy would be.
+class UpdateFixture {
+public:
+    UpdateFixture()
+        : m_server([this](const FixtureHttpServer::Request& request) { return Serve(request); }) {
+        m_server.Start();
+    }
+
+    QString ProgramDirectory() const { return m_dir.path() + '/'; }
+    QString Path(const QString& relative) const { return ProgramDirectory() + relative; }
+    QString Url(const QString& path) const {
+        return QString::fromLatin1(m_server.BaseUrl()) + path;
+    }
+
+    void Put(const QByteArray& path, const QByteArray& body) { PutSigned(path, body, body); }
+    void PutSigned(const QByteArray& path, const QByteArray& body, const QByteArray& signedBytes) {
+        std::lock_guard lock(m_lock);
+        m_bodies[path] = body;
+        m_signatures[path + ".sig"] = TestSigner::Sign(signedBytes);
+    }
+    void Unsign(const QByteArray& path) {
+        std::lock_guard lock(m_lock);
+        m_signatures.remove(path + ".sig");
+    }
+
+    void WriteConfig(const QString& version, const QString& listUrl,
+                     const QString& program = QStringLiteral("melodex"),
+                     const QByteArray& key = TestSigner::PublicKeyBase64()) const {
+        Write("Update.ini",
+              "[UpDate]\r\nVersion=" + version.toUtf8() + "\r\nUrlFile=" + listUrl.toUtf8() +
+                  "\r\nUpDateFile=" + program.toUtf8() + "\r\nPublicKey=" + key + "\r\n");
+    }
+
+    void Write(const QString& relative, const QByteArray& bytes) const {
+        QDir().mkpath(QFileInfo(Path(relative)).absolutePath());
+        QFile file(Path(relative));
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+    }
+
+    QByteArray Read(const QString& relative) const {
+        QFile file(Path(relative));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private:
+    FixtureHttpServer::Response Serve(const FixtureHttpServer::Request& request) {
+        std::lock_guard lock(m_lock);
+        FixtureHttpServer::Response response;
+        if (m_bodies.contains(request.path))
+            response.body = m_bodies.value(request.path);
+        else if (m_signatures.contains(request.path))
+            response.body = m_signatures.value(request.path);
+        else
+            response.status = 404;
+        return response;
+    }
+
+    QTemporaryDir m_dir;
+    std::mutex m_lock;
+    QHash<QByteArray, QByteArray> m_bodies;
+    QHash<QByteArray, QByteArray> m_signatures;
+    FixtureHttpServer m_server;
+};
