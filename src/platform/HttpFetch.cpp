@@ -68,8 +68,18 @@ bool HttpFetch::Get(const QString& url, const Sink& sink, const Options& options
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    // Always the server's copy, never one a cache kept.
-    curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, 1L);
+    // Always the server's copy: a proxy or cache on the way must not answer
+    // with a notice or an update list it kept.
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr,
+                                                                        curl_slist_free_all);
+    for (const char* header : {"Cache-Control: no-cache", "Pragma: no-cache"}) {
+        curl_slist* appended = curl_slist_append(headers.get(), header);
+        if (!appended)
+            return false;
+        headers.release();
+        headers.reset(appended);
+    }
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
