@@ -71,7 +71,7 @@ void CUpdateDlg::CreateControls() {
     test->hide();
     connect(test, &QPushButton::clicked, this, &CUpdateDlg::Start);
 
-    // The window menu of the original holds this; the window's context menu does here.
+    // The window's context menu holds the about box, so the title bar stays plain.
     auto* about = new QAction(LoadUpdateString(IDS_UPDATE_ABOUTBOX), this);
     connect(about, &QAction::triggered, this, &CUpdateDlg::OnAbout);
     addAction(about);
