@@ -53,6 +53,7 @@ std::optional<UpdateList> UpdateList::Parse(const QByteArray& bytes) {
     if (lines.isEmpty() || !lines.first().startsWith(kHeader))
         return std::nullopt;
     UpdateList list;
+    list.header = lines.first();
     list.version = LeadingInt(lines.first().right(kVersionDigits));
     // Whole files after the header only: a file cut short has no target.
     const qsizetype files = (lines.size() - 1) / kLinesPerFile;
@@ -62,4 +63,11 @@ std::optional<UpdateList> UpdateList::Parse(const QByteArray& bytes) {
                              LeadingInt(lines[base + Size]), lines[base + Replace] == kNoReplace});
     }
     return list;
+}
+
+QByteArray UpdateList::SignedHeader(const Entry& entry) const {
+    QByteArray bytes;
+    for (const QString& line : {header, entry.url, entry.target})
+        bytes += CodePage::fromUnicode(line) + '\n';
+    return bytes;
 }

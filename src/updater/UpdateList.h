@@ -15,12 +15,19 @@ struct UpdateList {
         QString url;
         QString storedName;
         QString target;
-        qint64 size = 0; // for the progress display only
+        qint64 size = 0; // the most bytes the file may have; 0: unknown
         bool noReplace = false;
     };
 
+    QString header; // the first line, which names the version
     int version = 0;
     QList<Entry> entries;
+
+    // What a file's detached signature covers ahead of the file's bytes: the
+    // header, the file's address and its target, each ended by LF, in the
+    // list's code page. A signed file thus goes to this version's target from
+    // this address only, never in place of another file or an older copy.
+    QByteArray SignedHeader(const Entry& entry) const;
 
     // Nothing when the first line is no update header (an error page, say).
     static std::optional<UpdateList> Parse(const QByteArray& bytes);

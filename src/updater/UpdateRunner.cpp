@@ -17,15 +17,21 @@ const QString kConfigFile = QStringLiteral("Update.ini");
 const QString kSignatureSuffix = QStringLiteral(".sig");
 // An Ed25519 signature is 64 bytes; anything much longer is not one.
 constexpr qint64 kMaxSignatureBytes = 1024;
+// A list is a few lines per file; a file without a size line may still not
+// fill the disk.
+constexpr qint64 kMaxListBytes = qint64(1) << 20;
+constexpr qint64 kMaxFileBytes = qint64(512) << 20;
 constexpr int kFullPercent = 100;
 
 bool IsInside(const QString& path, const QString& directory) {
     return path == directory || path.startsWith(directory + '/');
 }
 
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+bool Store(const QString& path, const QByteArray& bytes) {
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
 } // namespace
@@ -50,7 +56,8 @@ void UpdateRunner::Start() {
         if (outcome == Outcome::Failed && m_cancel)
             outcome = Outcome::Cancelled;
         m_running = false;
-        emit finished(outcome, outcome == Outcome::Updated ? m_programToStart : QString());
+        Report(&UpdateRunner::finished, outcome,
+               outcome == Outcome::Updated ? m_programToStart : QString());
     });
 }
 
@@ -74,8 +81,8 @@ UpdateRunner::Outcome UpdateRunner::Run() {
 
     const qsizetype count = list->entries.size();
     for (qsizetype k = 0; k < count; ++k) {
-        emit captionChanged(QStringLiteral("%1/%2").arg(k + 1).arg(count));
-        if (!FetchEntry(list->entries[k], publicKey))
+        Report(&UpdateRunner::captionChanged, QStringLiteral("%1/%2").arg(k + 1).arg(count));
+        if (!FetchEntry(*list, list->entries[k], publicKey))
             return Outcome::Failed;
     }
     for (const UpdateList::Entry& entry : list->entries)
@@ -85,49 +92,47 @@ UpdateRunner::Outcome UpdateRunner::Run() {
 
 std::optional<UpdateList> UpdateRunner::FetchList(const QString& url, const QByteArray& publicKey) {
     const QString path = InsideProgramDirectory(kNewFolder + kListFile);
+    QByteArray bytes;
     QByteArray signature;
-    if (path.isEmpty() || !FetchFile(url, path, 0) || !FetchSignature(url, signature))
+    if (path.isEmpty() || !FetchBytes(url, kMaxListBytes, 0, bytes) ||
+        !FetchSignature(url, signature) || !Ed25519::Verify(publicKey, bytes, signature))
         return std::nullopt;
-    const QByteArray bytes = ReadAll(path);
-    if (!Ed25519::Verify(publicKey, bytes, signature))
+    std::optional<UpdateList> list = UpdateList::Parse(bytes);
+    if (!list || !Store(path, bytes))
         return std::nullopt;
-    return UpdateList::Parse(bytes);
+    return list;
 }
 
-bool UpdateRunner::FetchEntry(const UpdateList::Entry& entry, const QByteArray& publicKey) {
-    const QString path = StoredPath(entry);
+bool UpdateRunner::FetchEntry(const UpdateList& list, const UpdateList::Entry& entry,
+                              const QByteArray& publicKey) {
+    const qint64 limit = entry.size > 0 ? entry.size : kMaxFileBytes;
+    QByteArray bytes;
     QByteArray signature;
-    return FetchFile(entry.url, path, entry.size) && FetchSignature(entry.url, signature) &&
-           Ed25519::Verify(publicKey, ReadAll(path), signature);
+    return FetchBytes(entry.url, limit, entry.size, bytes) &&
+           FetchSignature(entry.url, signature) &&
+           Ed25519::Verify(publicKey, list.SignedHeader(entry) + bytes, signature) &&
+           Store(StoredPath(entry), bytes);
 }
 
-bool UpdateRunner::FetchFile(const QString& url, const QString& path, qint64 size) {
-    emit progressChanged(0);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    qint64 received = 0;
+bool UpdateRunner::FetchBytes(const QString& url, qint64 limit, qint64 size, QByteArray& bytes) {
+    Report(&UpdateRunner::progressChanged, 0);
     HttpFetch::Options options;
+    // One byte past the limit tells a file that is too long from one that fits.
+    options.limit = limit + 1;
     options.cancel = &m_cancel;
     const bool read = HttpFetch::Get(
         url,
-        [&](const char* data, qsizetype bytes) {
-            if (file.write(data, bytes) != bytes)
-                return false;
-            received += bytes;
-            emit receivedChanged(QStringLiteral("%1/%2").arg(received).arg(size));
+        [&](const char* data, qsizetype count) {
+            bytes.append(data, count);
+            const qint64 received = bytes.size();
+            Report(&UpdateRunner::receivedChanged, QStringLiteral("%1/%2").arg(received).arg(size));
             if (size != 0)
-                emit progressChanged(int(received * kFullPercent / size));
+                Report(&UpdateRunner::progressChanged,
+                       int(std::min(received, size) * kFullPercent / size));
             return true;
         },
         options);
-    if (!read || file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return read && bytes.size() <= limit;
 }
 
 bool UpdateRunner::FetchSignature(const QString& url, QByteArray& signature) {
@@ -148,6 +153,9 @@ QString UpdateRunner::InsideProgramDirectory(const QString& relative) const {
     if (!path)
         return {};
     const QString full = m_programDirectory + *path;
+    // A link in the last place would be written through, to wherever it points.
+    if (QFileInfo(full).isSymLink())
+        return {};
     // The deepest folder of the target that exists must lie in the program
     // directory once links are followed.
     QString folder = QFileInfo(full).absolutePath();

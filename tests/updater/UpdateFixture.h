@@ -32,6 +32,14 @@ public:
         m_bodies[path] = body;
         m_signatures[path + ".sig"] = TestSigner::Sign(signedBytes);
     }
+    // A file of the list headed listHeader that goes to target, signed as
+    // the updater checks it; signedFor names the entry the signature was made
+    // for when that differs, as a file taken from another list would have it.
+    void PutFile(const QByteArray& path, const QByteArray& body, const QByteArray& listHeader,
+                 const QByteArray& target, const QByteArray& signedFor = {}) {
+        const QByteArray entry = Url(QString::fromLatin1(path)).toUtf8() + '\n' + target + '\n';
+        PutSigned(path, body, listHeader + '\n' + (signedFor.isEmpty() ? entry : signedFor) + body);
+    }
     void Unsign(const QByteArray& path) {
         std::lock_guard lock(m_lock);
         m_signatures.remove(path + ".sig");
@@ -52,6 +60,12 @@ public:
         file.write(bytes);
     }
 
+    // The headers of the last request for path, names in lower case.
+    QMap<QByteArray, QByteArray> RequestHeaders(const QByteArray& path) {
+        std::lock_guard lock(m_lock);
+        return m_requestHeaders.value(path);
+    }
+
     QByteArray Read(const QString& relative) const {
         QFile file(Path(relative));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -60,6 +74,7 @@ public:
 private:
     FixtureHttpServer::Response Serve(const FixtureHttpServer::Request& request) {
         std::lock_guard lock(m_lock);
+        m_requestHeaders[request.path] = request.headers;
         FixtureHttpServer::Response response;
         if (m_bodies.contains(request.path))
             response.body = m_bodies.value(request.path);
@@ -74,5 +89,6 @@ private:
     std::mutex m_lock;
     QHash<QByteArray, QByteArray> m_bodies;
     QHash<QByteArray, QByteArray> m_signatures;
+    QHash<QByteArray, QMap<QByteArray, QByteArray>> m_requestHeaders;
     FixtureHttpServer m_server;
 };

@@ -175,9 +175,9 @@ void TestUpdateRunner::incompleteConfigDoesNothing() {
 
 void TestUpdateRunner::noReplaceKeepsAnExistingTarget() {
     UpdateFixture fixture;
-    fixture.Put("/kept", "new kept");
-    fixture.Put("/replaced", "new replaced");
-    fixture.Put("/fresh", "new fresh");
+    fixture.PutFile("/kept", "new kept", "UpdateFile433", "kept.ini");
+    fixture.PutFile("/replaced", "new replaced", "UpdateFile433", "replaced.txt");
+    fixture.PutFile("/fresh", "new fresh", "UpdateFile433", "data\\fresh.txt");
     fixture.Put("/list",
                 "UpdateFile433\n" +
                     Entry(fixture.Url("/kept"), "kept", "kept.ini", 8, "NoReplace") +
@@ -193,12 +193,16 @@ void TestUpdateRunner::noReplaceKeepsAnExistingTarget() {
     QCOMPARE(fixture.Read("replaced.txt"), "new replaced");
     QCOMPARE(fixture.Read("data/fresh.txt"), "new fresh");
     QCOMPARE(fixture.Read("New/sub/fresh"), "new fresh");
+    // A cache on the way must not answer with an old list.
+    const auto headers = fixture.RequestHeaders("/list");
+    QCOMPARE(headers.value("cache-control"), "no-cache");
+    QCOMPARE(headers.value("pragma"), "no-cache");
 }
 
 void TestUpdateRunner::sizeZeroLeavesTheBarAtZero() {
     UpdateFixture fixture;
     const QByteArray body(200000, 'x');
-    fixture.Put("/big", body);
+    fixture.PutFile("/big", body, "UpdateFile433", "big.bin");
     fixture.Put("/list", "UpdateFile433\n" + Entry(fixture.Url("/big"), "big", "big.bin", 0));
     fixture.WriteConfig("432", fixture.Url("/list"));
     const Run run = RunUpdate(fixture.ProgramDirectory());
@@ -222,6 +226,12 @@ void TestUpdateRunner::refusedUpdatesCopyNothing_data() {
     QTest::newRow("target through a link") << "target through a link";
     QTest::newRow("New links elsewhere") << "New links elsewhere";
     QTest::newRow("file missing") << "file missing";
+    QTest::newRow("file of another entry") << "file of another entry";
+    QTest::newRow("file of an older version") << "file of an older version";
+    QTest::newRow("target is a link") << "target is a link";
+    QTest::newRow("stored name is a link") << "stored name is a link";
+    QTest::newRow("file longer than its size") << "file longer than its size";
+    QTest::newRow("list too long") << "list too long";
     QTest::newRow("no server") << "no server";
 }
 
@@ -248,20 +258,37 @@ void TestUpdateRunner::refusedUpdatesCopyNothing() {
     }
     if (fault == "New links elsewhere")
         QVERIFY(QFile::link(outside.path(), fixture.Path("New")));
+    if (fault == "target is a link")
+        QVERIFY(QFile::link(outside.filePath("b.txt"), fixture.Path("b.txt")));
+    if (fault == "stored name is a link") {
+        QVERIFY(QDir().mkpath(fixture.Path("New")));
+        QVERIFY(QFile::link(outside.filePath("b"), fixture.Path("New/b")));
+    }
     if (fault == "other key")
         key = QByteArray(32, 'k').toBase64();
     if (fault == "no server")
         listUrl = "http://127.0.0.1:1/list";
 
-    fixture.Put("/a", "new a");
+    const QByteArray header = "UpdateFile433";
+    fixture.PutFile("/a", "new a", header, "a.txt");
+    const QByteArray entryB = fixture.Url("/b").toUtf8() + '\n' + target + '\n';
     if (fault == "tampered file")
-        fixture.PutSigned("/b", "evil b", "new b");
+        fixture.PutSigned("/b", "evil b", header + '\n' + entryB + "new b");
+    else if (fault == "file of another entry")
+        fixture.PutFile("/b", "new a", header, "a.txt", fixture.Url("/a").toUtf8() + "\na.txt\n");
+    else if (fault == "file of an older version")
+        fixture.PutFile("/b", "old b", "UpdateFile432", target);
+    else if (fault == "file longer than its size")
+        fixture.PutFile("/b", "new b and more", header, target);
     else if (fault != "file missing")
-        fixture.Put("/b", "new b");
+        fixture.PutFile("/b", "new b", header, target);
     if (fault == "unsigned file")
         fixture.Unsign("/b");
-    const QByteArray list = "UpdateFile433\n" + Entry(fixture.Url("/a"), "a", "a.txt", 5) +
-                            Entry(fixture.Url("/b"), stored, target, 5);
+    QByteArray list = header + '\n' + Entry(fixture.Url("/a"), "a", "a.txt", 5) +
+                      Entry(fixture.Url("/b"), stored, target, 5);
+    // What follows the empty line is no part of the list, yet is fetched.
+    if (fault == "list too long")
+        list += '\n' + QByteArray(1 << 20, 'x');
     if (fault == "tampered list")
         fixture.PutSigned("/list", list, list + "x");
     else
@@ -277,6 +304,10 @@ void TestUpdateRunner::refusedUpdatesCopyNothing() {
     QVERIFY(!QFile::exists(fixture.Path("../b.txt")));
     QVERIFY(!QFile::exists(fixture.Path("b")));
     QVERIFY(QDir(outside.path()).isEmpty());
+    // Nothing unchecked or cut short is kept.
+    QVERIFY(!QFile::exists(fixture.Path("New/b")));
+    if (fault.contains("list"))
+        QVERIFY(!QFile::exists(fixture.Path("New/update.txt")));
 }
 
 QTEST_GUILESS_MAIN(TestUpdateRunner)
