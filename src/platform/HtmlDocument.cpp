@@ -99,20 +99,26 @@ class HtmlTreeBuilder {
 public:
     explicit HtmlTreeBuilder(HtmlDocument& document) : m_document(document) {}
 
-    void Add(const GumboNode* node, int parent) {
-        switch (node->type) {
-        case GUMBO_NODE_ELEMENT:
-        case GUMBO_NODE_TEMPLATE:
-            AddElement(node->v.element, parent);
-            break;
-        case GUMBO_NODE_TEXT:
-        case GUMBO_NODE_WHITESPACE:
-        case GUMBO_NODE_CDATA:
-            AddText(QString::fromUtf8(node->v.text.text), parent);
-            break;
-        case GUMBO_NODE_DOCUMENT:
-        case GUMBO_NODE_COMMENT:
-            break;
+    // Walks with its own stack: a page nested thousands deep must not exhaust the thread's.
+    void Add(const GumboNode* root, int parent) {
+        std::vector<std::pair<const GumboNode*, int>> pending{{root, parent}};
+        while (!pending.empty()) {
+            const auto [node, under] = pending.back();
+            pending.pop_back();
+            switch (node->type) {
+            case GUMBO_NODE_ELEMENT:
+            case GUMBO_NODE_TEMPLATE:
+                PushChildren(node->v.element, AddElement(node->v.element, under), pending);
+                break;
+            case GUMBO_NODE_TEXT:
+            case GUMBO_NODE_WHITESPACE:
+            case GUMBO_NODE_CDATA:
+                AddText(QString::fromUtf8(node->v.text.text), under);
+                break;
+            case GUMBO_NODE_DOCUMENT:
+            case GUMBO_NODE_COMMENT:
+                break;
+            }
         }
     }
 
@@ -132,7 +138,7 @@ private:
         Append(std::move(node), parent);
     }
 
-    void AddElement(const GumboElement& element, int parent) {
+    int AddElement(const GumboElement& element, int parent) {
         HtmlDocument::Node node;
         node.isElement = true;
         if (element.tag == GUMBO_TAG_UNKNOWN) {
@@ -154,8 +160,14 @@ private:
         }
         const int index = Append(std::move(node), parent);
         m_document.m_all.push_back(index);
-        for (unsigned i = 0; i < element.children.length; ++i)
-            Add(static_cast<const GumboNode*>(element.children.data[i]), index);
+        return index;
+    }
+
+    // Last child first, so the first one is taken next and nodes keep document order.
+    static void PushChildren(const GumboElement& element, int index,
+                             std::vector<std::pair<const GumboNode*, int>>& pending) {
+        for (unsigned i = element.children.length; i-- > 0;)
+            pending.emplace_back(static_cast<const GumboNode*>(element.children.data[i]), index);
     }
 
     HtmlDocument& m_document;
@@ -411,12 +423,15 @@ HtmlDocument::SubmissionFor(const HtmlElement& submitter) const {
 
 std::vector<int> HtmlDocument::DescendantElements(int node) const {
     std::vector<int> found;
-    for (const int child : m_nodes[node].children) {
-        if (!m_nodes[child].isElement)
+    std::vector<int> pending(m_nodes[node].children.rbegin(), m_nodes[node].children.rend());
+    while (!pending.empty()) {
+        const int index = pending.back();
+        pending.pop_back();
+        if (!m_nodes[index].isElement)
             continue;
-        found.push_back(child);
-        const std::vector<int> below = DescendantElements(child);
-        found.insert(found.end(), below.begin(), below.end());
+        found.push_back(index);
+        pending.insert(pending.end(), m_nodes[index].children.rbegin(),
+                       m_nodes[index].children.rend());
     }
     return found;
 }

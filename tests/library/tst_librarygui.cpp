@@ -404,29 +404,48 @@ void TestLibraryGui::treeDrag_data() {
     QTest::addColumn<int>("x");
     QTest::addColumn<int>("pressMs");
     QTest::addColumn<QString>("outline");
+    QTest::addColumn<QString>("end");     // how the drag ends
+    QTest::addColumn<bool>("importBusy"); // an import holds the list's busy marker
     const QString unchanged = "本地文件目录(C(T),A,B)";
     const int held = TreeDragRule::kMinPressMs + 20;
     QTest::newRow("topic after a topic") << "A"
-                                         << "B" << 60 << held << "本地文件目录(C(T),B,A)";
+                                         << "B" << 60 << held << "本地文件目录(C(T),B,A)"
+                                         << "release" << false;
     QTest::newRow("topic into a category") << "B"
-                                           << "C" << 60 << held << "本地文件目录(C(T,B),A)";
+                                           << "C" << 60 << held << "本地文件目录(C(T,B),A)"
+                                           << "release" << false;
     QTest::newRow("topic after a topic in a category")
         << "A"
-        << "T" << 60 << held << "本地文件目录(C(T,A),B)";
-    QTest::newRow("category onto its own topic") << "C"
-                                                 << "T" << 60 << held << unchanged;
+        << "T" << 60 << held << "本地文件目录(C(T,A),B)"
+        << "release" << false;
+    QTest::newRow("category onto its own topic")
+        << "C"
+        << "T" << 60 << held << unchanged << "release" << false;
     QTest::newRow("onto itself") << "A"
-                                 << "A" << 60 << held << unchanged;
+                                 << "A" << 60 << held << unchanged << "release" << false;
     QTest::newRow("the root") << "本地文件目录"
-                              << "B" << 60 << held << unchanged;
-    QTest::newRow("19 pixels from the left edge") << "A"
-                                                  << "B" << 19 << held << unchanged;
+                              << "B" << 60 << held << unchanged << "release" << false;
+    QTest::newRow("19 pixels from the left edge")
+        << "A"
+        << "B" << 19 << held << unchanged << "release" << false;
     QTest::newRow("20 pixels from the left edge") << "A"
-                                                  << "B" << 20 << held << "本地文件目录(C(T),B,A)";
+                                                  << "B" << 20 << held << "本地文件目录(C(T),B,A)"
+                                                  << "release" << false;
     QTest::newRow("onto nothing") << "A"
-                                  << "" << 60 << held << unchanged;
-    QTest::newRow("moved at once after the press") << "A"
-                                                   << "B" << 60 << 0 << unchanged;
+                                  << "" << 60 << held << unchanged << "release" << false;
+    QTest::newRow("moved at once after the press")
+        << "A"
+        << "B" << 60 << 0 << unchanged << "release" << false;
+    // A drag whose release went elsewhere ends without dropping, and the next click drops nothing.
+    for (const char* end : {"escape", "focus lost", "hidden", "press"})
+        QTest::newRow(end) << "A"
+                           << "B" << 60 << held << unchanged << QString(end) << false;
+    QTest::newRow("drop while importing") << "A"
+                                          << "B" << 60 << held << "本地文件目录(C(T),B,A)"
+                                          << "release" << true;
+    QTest::newRow("refused drag while importing")
+        << "A"
+        << "B" << 60 << 0 << unchanged << "release" << true;
 }
 
 void TestLibraryGui::treeDrag() {
@@ -435,7 +454,10 @@ void TestLibraryGui::treeDrag() {
     QFETCH(int, x);
     QFETCH(int, pressMs);
     QFETCH(QString, outline);
+    QFETCH(QString, end);
+    QFETCH(bool, importBusy);
     DragTree fixture;
+    fixture.list.Model().SetBusy(importBusy);
     QVERIFY(QTest::qWaitForWindowExposed(&fixture.tree));
     const auto node = [&](const QString& text) {
         const QModelIndexList found =
@@ -450,9 +472,25 @@ void TestLibraryGui::treeDrag() {
     drag.Move(from + QPoint(0, 20));
     drag.Move(to);
     QVERIFY(fixture.list.Model().IsBusy());
+    if (end == "escape") {
+        QTest::keyClick(&fixture.tree, Qt::Key_Escape);
+    } else if (end == "focus lost") {
+        QFocusEvent focusOut(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(&fixture.tree, &focusOut);
+    } else if (end == "hidden") {
+        fixture.tree.hide();
+        fixture.tree.show();
+    } else if (end == "press") {
+        drag.Press(to, 0);
+    }
+    if (end != "release") {
+        QVERIFY(!fixture.tree.IsDragging());
+        QCOMPARE(fixture.list.Model().IsBusy(), importBusy);
+        drag.Press(to, 0); // the click after the lost release
+    }
     drag.Release(to);
     QCOMPARE(fixture.Outline(), outline);
-    QVERIFY(!fixture.list.Model().IsBusy());
+    QCOMPARE(fixture.list.Model().IsBusy(), importBusy);
     QVERIFY(!fixture.tree.IsDragging());
     // What was dropped is stored.
     CLibraryTree reloaded(1035);

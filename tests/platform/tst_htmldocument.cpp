@@ -15,6 +15,7 @@ private slots:
     void submissionIsWhatABrowserSends();
     void decode_data();
     void decode();
+    void deeplyNestedPage();
 
 private:
     static std::shared_ptr<HtmlDocument> Parse(const QString& html) {
@@ -184,6 +185,23 @@ void TestHtmlDocument::decode() {
     const PageDecoder::Decoded decoded = PageDecoder::Decode(bytes, contentType);
     QCOMPARE(decoded.text, text);
     QCOMPARE(decoded.charset, codec);
+}
+
+// Far deeper than a thread's stack would take one call per level (crashed near 5,500); not
+// deeper still because the parser's own work grows with the square of the depth.
+void TestHtmlDocument::deeplyNestedPage() {
+    constexpr int depth = 20000;
+    const auto document =
+        Parse("<body>" + QString("<div>").repeated(depth) + "<table><tr><td id=t>歌</table>" +
+              QString("</div>").repeated(depth));
+    QCOMPARE(document->ElementCount(), depth + 7); // html, head, body, table, tbody, tr, td
+    const HtmlElement body = document->All().at(2);
+    QCOMPARE(body.TagName(), "BODY");
+    QCOMPARE(body.Text(), "歌");
+    QVERIFY(body.ContainsTableCell());
+    const auto cell = ById(*document, "t");
+    QVERIFY(cell);
+    QCOMPARE(cell->Text(), "歌");
 }
 
 QTEST_GUILESS_MAIN(TestHtmlDocument)

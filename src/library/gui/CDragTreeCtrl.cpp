@@ -20,6 +20,12 @@ CDragTreeCtrl::CDragTreeCtrl(QWidget* parent) : QTreeView(parent) {
 }
 
 void CDragTreeCtrl::mousePressEvent(QMouseEvent* event) {
+    // The release of the drag was lost (another window took it): this press
+    // ends the drag and does nothing else, least of all drop.
+    if (m_dragging || m_announced) {
+        CancelDrag();
+        return;
+    }
     if (event->button() == Qt::LeftButton) {
         m_pressTime.start();
         m_pressPos = event->position().toPoint();
@@ -46,6 +52,7 @@ void CDragTreeCtrl::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CDragTreeCtrl::BeginDrag(const QPoint& at) {
+    m_announced = true;
     OnBeginDrag();
     const QModelIndex pressed = m_pressed;
     m_pressed = QPersistentModelIndex();
@@ -90,7 +97,47 @@ void CDragTreeCtrl::mouseReleaseEvent(QMouseEvent* event) {
         QTreeView::mouseReleaseEvent(event);
     }
     m_scrollTimer.stop();
-    OnButtonReleased();
+    FinishAnnounced();
+}
+
+void CDragTreeCtrl::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && (m_dragging || m_announced)) {
+        CancelDrag();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void CDragTreeCtrl::focusOutEvent(QFocusEvent* event) {
+    CancelDrag();
+    QTreeView::focusOutEvent(event);
+}
+
+void CDragTreeCtrl::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        CancelDrag();
+    QTreeView::changeEvent(event);
+}
+
+void CDragTreeCtrl::hideEvent(QHideEvent* event) {
+    CancelDrag();
+    QTreeView::hideEvent(event);
+}
+
+void CDragTreeCtrl::CancelDrag() {
+    m_pressed = QPersistentModelIndex();
+    m_scrollTimer.stop();
+    m_hoverTimer.stop();
+    if (m_dragging)
+        EndDrag();
+    FinishAnnounced();
+}
+
+void CDragTreeCtrl::FinishAnnounced() {
+    if (!m_announced)
+        return;
+    m_announced = false;
+    OnDragFinished();
 }
 
 void CDragTreeCtrl::EndDrag() {

@@ -25,12 +25,16 @@ protected:
     virtual void OnBeginDrag() {}
     // The button was released over a target while dragging.
     virtual void OnDrop(const QModelIndex& dragged, const QModelIndex& target) = 0;
-    // Every release of the left button ends here, after any drop.
-    virtual void OnButtonReleased() {}
+    // The drag announced by OnBeginDrag is over: dropped, refused or cancelled.
+    virtual void OnDragFinished() {}
 
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                  const QModelIndex& index) const override;
@@ -39,6 +43,8 @@ private:
     void BeginDrag(const QPoint& at);
     void FollowCursor(const QPoint& at);
     void EndDrag();
+    void CancelDrag();
+    void FinishAnnounced();
     void SetDropTarget(const QModelIndex& target);
     void HoverExpand();
     void ScrollTick();
@@ -50,6 +56,8 @@ private:
     QBasicTimer m_hoverTimer;
     QElapsedTimer m_pressTime;
     bool m_dragging = false;
+    // OnBeginDrag was called and OnDragFinished is still owed.
+    bool m_announced = false;
     QLabel* m_dragImage = nullptr;
     QPersistentModelIndex m_dragged;
     QPersistentModelIndex m_dropTarget;

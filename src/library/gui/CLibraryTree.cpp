@@ -267,13 +267,15 @@ void CLibraryTree::keyPressEvent(QKeyEvent* event) {
             OnCommand(ID_LIB_DELETE);
         return;
     }
-    QTreeView::keyPressEvent(event);
+    CDragTreeCtrl::keyPressEvent(event);
 }
 
 void CLibraryTree::OnBeginDrag() {
     // Selections made while dragging must not refill the list.
-    if (m_list)
-        m_list->Model().SetBusy(true);
+    if (!m_list)
+        return;
+    m_busyBeforeDrag = m_list->Model().IsBusy();
+    m_list->Model().SetBusy(true);
 }
 
 void CLibraryTree::OnDrop(const QModelIndex& dragged, const QModelIndex& target) {
@@ -282,7 +284,8 @@ void CLibraryTree::OnDrop(const QModelIndex& dragged, const QModelIndex& target)
         setCurrentIndex(moved);
 }
 
-void CLibraryTree::OnButtonReleased() {
+// An import that was running when the drag began still owns the marker.
+void CLibraryTree::OnDragFinished() {
     if (m_list)
-        m_list->Model().SetBusy(false);
+        m_list->Model().SetBusy(m_busyBeforeDrag);
 }

@@ -50,7 +50,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void OnBeginDrag() override;
     void OnDrop(const QModelIndex& dragged, const QModelIndex& target) override;
-    void OnButtonReleased() override;
+    void OnDragFinished() override;
 
 private:
     void ShowNodeFiles(const QModelIndex& node);
@@ -60,6 +60,7 @@ private:
 
     LibraryTreeModel m_model;
     CLibraryList* m_list = nullptr;
+    bool m_busyBeforeDrag = false;
     QList<QIcon> m_images;
     bool m_bEditingTag = false;
 };
