@@ -18,9 +18,9 @@ enum DialogId : int {
 enum IconId : int {
     IDR_MAINFRAME = 128,
     IDI_STATE_STOPPED = 132,
-    IDI_LOCAL_MUSIC = 133,
-    IDI_CATEGORY = 136,
-    IDI_TOPIC = 137,
+    IDI_LOCAL_MUSIC = 133, // also the trees' roots, categories and charts
+    IDI_WEB_PAGE = 136,
+    IDI_TOPIC = 137,         // also a chart's songs
     IDC_CURSOR_HSPLIT = 138, // over the horizontal bar
     IDC_CURSOR_VSPLIT = 139, // over the vertical bar
     IDI_SEARCH = 140,
@@ -33,13 +33,13 @@ enum IconId : int {
     IDI_WEB = 147,
     IDI_MORE = 148,
     IDI_SETTINGS = 149,
-    IDI_ARTIST_INDEX = 150,
+    IDI_NOTICE_LINK = 150,
     IDI_OPEN = 164,
     IDI_LOOP = 165,
-    IDI_ALBUM_INDEX = 167,
+    IDI_ARTIST_INDEX = 167,
     IDI_HEADER = 170,
-    IDI_GENRE_INDEX = 171,
-    IDI_CHART = 172,
+    IDI_ALBUM_INDEX = 171,
+    IDI_GENRE_INDEX = 172,
     IDI_ADD_PLAY = 173,
     // Row images 0..5 of the result and download lists: queued, downloading,
     // completed, failed, a search result, stopped.

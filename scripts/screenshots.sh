@@ -13,8 +13,17 @@ cmake --build build -j2 --target melodex-screenshots
 runtime="$(mktemp -d)"
 chmod 700 "$runtime"
 trap 'rm -rf "$runtime"' EXIT
+# The offscreen platform's own screen is 800 x 600, which squeezes the dialogs
+# at 200 %; a large screen lets every window take its natural size.
+screens="$runtime/screens.json"
+cat >"$screens" <<'EOF'
+{"synchronousWindowSystemEvents": false, "windowFrameMargins": false,
+ "screens": [{"name": "large", "x": 0, "y": 0, "width": 3840, "height": 2160,
+              "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}
+EOF
 for scale in 1 2; do
-    QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=$scale XDG_RUNTIME_DIR="$runtime" \
+    QT_QPA_PLATFORM="offscreen:configfile=$screens" QT_SCALE_FACTOR=$scale \
+        XDG_RUNTIME_DIR="$runtime" \
         QTWEBENGINE_DISABLE_SANDBOX=1 HOME="$runtime" \
         build/tools/melodex-screenshots "$out/${scale}00"
 done

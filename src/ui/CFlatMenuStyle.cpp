@@ -11,9 +11,9 @@ constexpr int kAcceleratorGap = 24;
 constexpr int kArrowWidth = 16;
 
 PaintRules::MenuColours coloursOf(const QPalette& palette) {
-    return PaintRules::MenuColoursFor(palette.color(QPalette::Button),
-                                      palette.color(QPalette::Window),
-                                      palette.color(QPalette::Highlight));
+    return PaintRules::MenuColoursFor(
+        palette.color(QPalette::Button), palette.color(QPalette::Window),
+        palette.color(QPalette::Highlight), palette.color(QPalette::WindowText));
 }
 
 void drawCheck(QPainter* painter, const QRect& box, const QColor& color) {
@@ -128,7 +128,10 @@ void CFlatMenuStyle::DrawMenuItem(const QStyleOptionMenuItem& item, QPainter* pa
     const QRect iconBox(band.left() + (kBandWidth - kIconWidth) / 2,
                         r.top() + (r.height() - kIconHeight) / 2, kIconWidth, kIconHeight);
     const QColor textColor =
-        item.palette.color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
+        !enabled ? PaintRules::ReadableText(
+                       colours.area, item.palette.color(QPalette::Disabled, QPalette::WindowText))
+        : selected ? colours.selectedText
+                   : colours.text;
     if (!item.icon.isNull())
         item.icon.paint(painter, iconBox, Qt::AlignCenter,
                         enabled ? QIcon::Normal : QIcon::Disabled);

@@ -81,7 +81,9 @@ void CGradientButton::paintEvent(QPaintEvent*) {
     if (isDown())
         textRect.translate(1, 1);
     const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
-    painter.setPen(palette().color(group, QPalette::ButtonText));
+    const QColor middle =
+        PaintRules::GradientButtonStep(PaintRules::kGradientSteps / 2, m_bHover, highlighted);
+    painter.setPen(PaintRules::ReadableText(middle, palette().color(group, QPalette::ButtonText)));
     painter.drawText(textRect, Qt::AlignCenter | Qt::TextShowMnemonic, text());
 }
 

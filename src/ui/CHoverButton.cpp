@@ -1,5 +1,6 @@
 #include "CHoverButton.h"
 
+#include "PaintRules.h"
 #include "ResourceIcons.h"
 
 #include <QApplication>
@@ -7,9 +8,13 @@
 #include <QPainter>
 
 namespace {
-constexpr int kIconGap = 5;
+constexpr int kIconGap = 3;
 constexpr int kTextPadding = 4;
 constexpr int kTextGap = 2;
+// The faces draw an outline and a bevel line inside it; the label keeps a
+// pixel clear of the bevel.
+constexpr int kBevelWidth = 2;
+constexpr int kTextInset = 1;
 // A label that does not fit its button is drawn smaller, down to this share
 // of the font, before it would be cut.
 constexpr double kSmallestFontShare = 0.75;
@@ -86,13 +91,16 @@ void CHoverButton::DrawItem(QPainter& painter) {
         DrawTheText(painter, state);
 }
 
-void CHoverButton::OnDrawBackground(QPainter& painter, const ItemState& state) {
-    int face = FaceNormal;
+int CHoverButton::FaceIndex(const ItemState& state) const {
     if (IsHot() || state.pressed)
-        face = FaceHot;
-    else if (state.focused)
-        face = FaceFocused;
-    painter.fillRect(rect(), m_crColors[face]);
+        return FaceHot;
+    if (state.focused)
+        return FaceFocused;
+    return FaceNormal;
+}
+
+void CHoverButton::OnDrawBackground(QPainter& painter, const ItemState& state) {
+    painter.fillRect(rect(), m_crColors[FaceIndex(state)]);
 }
 
 void CHoverButton::OnDrawBorder(QPainter& painter, const ItemState& state) {
@@ -125,9 +133,18 @@ void CHoverButton::DrawTheIcon(QPainter& painter, const ItemState& state) {
                state.disabled ? QIcon::Disabled : QIcon::Normal);
 }
 
+QRect CHoverButton::InnerRect() const {
+    return rect().adjusted(kBevelWidth, kBevelWidth, -kBevelWidth, -kBevelWidth);
+}
+
 QRect CHoverButton::TextArea(const ItemState& state) const {
     const QSize icon = IconExtent();
-    QRect area = rect().adjusted(m_nMargin, 0, -m_nMargin, 0);
+    // Room is kept for the pressed shift, so the label stays inside the bevel
+    // and keeps its font in every state.
+    const QRect inner = InnerRect();
+    QRect area(
+        QPoint(inner.left() + kTextInset, 0),
+        QPoint(inner.right() - kTextInset - std::max(0, m_ptPressedOffset.x()), height() - 1));
     if (!icon.isEmpty())
         area.setLeft(m_nMargin + kIconGap + icon.width() + kTextGap);
     if (state.pressed)
@@ -159,12 +176,9 @@ void CHoverButton::DrawTheText(QPainter& painter, const ItemState& state) {
         painter.drawText(area, flags, text());
         return;
     }
-    int textColor = TextNormal;
-    if (IsHot() || state.pressed)
-        textColor = TextHot;
-    else if (state.focused)
-        textColor = TextFocused;
-    painter.setPen(m_crColors[textColor]);
+    // Each text colour sits right after its face colour.
+    const int face = FaceIndex(state);
+    painter.setPen(PaintRules::ReadableText(m_crColors[face], m_crColors[face + 1]));
     painter.drawText(area, flags, text());
 }
 

@@ -35,6 +35,8 @@ public:
     bool IsHot() const { return m_hover.IsHot(); }
     // Where the label goes and the font it is drawn in: smaller than the
     // button's own when the label would not fit otherwise.
+    // Inside the outline and the bevel.
+    QRect InnerRect() const;
     QRect LabelRect() const { return TextArea(CurrentState()); }
     QFont LabelFont() const { return FittingFont(LabelRect().width()); }
     QSize sizeHint() const override;
@@ -71,6 +73,7 @@ private:
     void EndHot();
     void MoveFocusOffDisabled();
     QRect TextArea(const ItemState& state) const;
+    int FaceIndex(const ItemState& state) const;
     QFont FittingFont(int width) const;
     QSize IconExtent() const;
     void DefaultColors();

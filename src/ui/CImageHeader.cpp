@@ -9,7 +9,10 @@ namespace {
 constexpr int kImageLeft = 4;
 }
 
-CImageHeader::CImageHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+CImageHeader::CImageHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+    // Titles sit at the left like the lists' own headers; a bare header centres them.
+    setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
 
 void CImageHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
     painter->save();

@@ -6,9 +6,7 @@
 #include <QPointer>
 #include <QStyleFactory>
 
-namespace {
-// One style for all menus, owned by the application.
-QStyle* flatMenuStyle() {
+QStyle* COwnerDrawMenu::FlatStyle() {
     static QPointer<CFlatMenuStyle> style;
     if (!style) {
         style = new CFlatMenuStyle(QStyleFactory::create(QStringLiteral("fusion")));
@@ -16,8 +14,7 @@ QStyle* flatMenuStyle() {
     }
     return style;
 }
-} // namespace
 
 COwnerDrawMenu::COwnerDrawMenu(QWidget* parent) : QMenu(parent) {
-    setStyle(flatMenuStyle());
+    setStyle(FlatStyle());
 }

@@ -8,4 +8,6 @@ class COwnerDrawMenu : public QMenu {
     Q_OBJECT
 public:
     explicit COwnerDrawMenu(QWidget* parent = nullptr);
+    // One style for all menus, owned by the application.
+    static QStyle* FlatStyle();
 };

@@ -1,6 +1,7 @@
 #include "PaintRules.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace PaintRules {
 
@@ -45,10 +46,33 @@ int GradientButtonStepOfRow(int row, int height) {
     return std::clamp(row, 0, height - 1) * (kGradientSteps - 1) / height;
 }
 
-MenuColours MenuColoursFor(const QColor& buttonFace, const QColor& menu, const QColor& highlight) {
+namespace {
+double luma(const QColor& color) {
+    return (0.299 * color.red() + 0.587 * color.green() + 0.114 * color.blue()) / 255.0;
+}
+} // namespace
+
+QColor ReadableText(const QColor& background, const QColor& preferred) {
+    constexpr double kLeastLumaGap = 0.4;
+    const double back = luma(background);
+    if (std::abs(back - luma(preferred)) >= kLeastLumaGap)
+        return preferred;
+    return back >= 0.5 ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+MenuColours MenuColoursFor(const QColor& buttonFace, const QColor& menu, const QColor& highlight,
+                           const QColor& text) {
+    MenuColours colours{buttonFace, menu, Lighten(highlight, 0.7), highlight, {}, {}};
     if (buttonFace.rgb() == menu.rgb())
-        return {Lighten(buttonFace, 0.35), QColor(Qt::white), Lighten(highlight, 0.85), highlight};
-    return {buttonFace, menu, Lighten(highlight, 0.7), highlight};
+        colours = {Lighten(buttonFace, 0.35),
+                   QColor(Qt::white),
+                   Lighten(highlight, 0.85),
+                   highlight,
+                   {},
+                   {}};
+    colours.text = ReadableText(colours.area, text);
+    colours.selectedText = ReadableText(colours.selection, text);
+    return colours;
 }
 
 QRect LinkTextRect(const QRect& client, const QSize& textSize, Qt::Alignment alignment) {

@@ -25,16 +25,25 @@ inline constexpr int kGradientSteps = 64;
 QColor GradientButtonStep(int step, bool hovered, bool highlighted);
 int GradientButtonStepOfRow(int row, int height);
 
-// The flat menu's colours: an icon band, the item area, and the fill and frame
-// of the selected item. When the button face and the menu share a colour the
-// band is lightened and the area white, so the band still stands out.
+// The desktop's text colour where it stands out from the background, else
+// black on a light background and white on a dark one: faces with fixed light
+// colours stay readable under a dark desktop palette.
+QColor ReadableText(const QColor& background, const QColor& preferred);
+
+// The flat menu's colours: an icon band, the item area, the fill and frame of
+// the selected item, and the text on the area and on the selection. When the
+// button face and the menu share a colour the band is lightened and the area
+// white, so the band still stands out.
 struct MenuColours {
     QColor band;
     QColor area;
     QColor selection;
     QColor selectionFrame;
+    QColor text;
+    QColor selectedText;
 };
-MenuColours MenuColoursFor(const QColor& buttonFace, const QColor& menu, const QColor& highlight);
+MenuColours MenuColoursFor(const QColor& buttonFace, const QColor& menu, const QColor& highlight,
+                           const QColor& text);
 
 // Where a link text sits in its control: its size, at the top, placed as the
 // alignment says.

@@ -2,6 +2,7 @@
 
 #include "ResourceIds.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
@@ -33,10 +34,15 @@ QPoint hotSpotOf(int id) {
     return id == Res::IDC_CURSOR_HAND ? QPoint(13, 3) : QPoint(16, 16);
 }
 
+// Looked at before the renderer, which warns about every missing file.
+bool fileExists(int id) {
+    return id > 0 && QFile::exists(pathOf(id));
+}
+
 } // namespace
 
 bool exists(int id) {
-    return QSvgRenderer(pathOf(id)).isValid();
+    return fileExists(id) && QSvgRenderer(pathOf(id)).isValid();
 }
 
 QIcon icon(int id) {
@@ -44,8 +50,8 @@ QIcon icon(int id) {
     const auto cached = cache.constFind(id);
     if (cached != cache.constEnd())
         return *cached;
-    QSvgRenderer renderer(pathOf(id));
-    if (!renderer.isValid())
+    QSvgRenderer renderer;
+    if (!fileExists(id) || !renderer.load(pathOf(id)))
         renderer.load(pathOf(Res::IDR_MAINFRAME));
     QIcon result;
     for (const int size : kIconSizes)
@@ -55,14 +61,23 @@ QIcon icon(int id) {
 }
 
 QCursor cursor(int id) {
-    QSvgRenderer renderer(pathOf(id));
-    if (!renderer.isValid())
-        return QCursor(Qt::ArrowCursor);
+    // The main window asks on every mouse move; each cursor is drawn once per
+    // scaling.
+    static QHash<QPair<int, qreal>, QCursor> cache;
     const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    const QPair<int, qreal> key(id, ratio);
+    const auto cached = cache.constFind(key);
+    if (cached != cache.constEnd())
+        return *cached;
+    QSvgRenderer renderer;
+    if (!fileExists(id) || !renderer.load(pathOf(id)))
+        return QCursor(Qt::ArrowCursor);
     QPixmap pixmap = render(renderer, qRound(kCursorSize * ratio));
     pixmap.setDevicePixelRatio(ratio);
     const QPoint hot = hotSpotOf(id);
-    return QCursor(pixmap, hot.x(), hot.y());
+    const QCursor result(pixmap, hot.x(), hot.y());
+    cache.insert(key, result);
+    return result;
 }
 
 } // namespace ResourceIcons

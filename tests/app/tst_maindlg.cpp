@@ -739,6 +739,9 @@ void TestMainDlg::chartTreeWebEntries() {
     CChartTree* tree = m_dlg->ChartTree();
     QVERIFY(tree->AddNoticeLink("演示引擎首页", m_engine.Base() + "/about/utf8.html"));
     QTreeWidgetItem* root = tree->topLevelItem(0);
+    // Each entry shows the picture drawn for its use.
+    QCOMPARE(root->child(12)->icon(0).cacheKey(), ResourceIcons::icon(IDI_WEB_PAGE).cacheKey());
+    QCOMPARE(root->child(13)->icon(0).cacheKey(), ResourceIcons::icon(IDI_NOTICE_LINK).cacheKey());
     for (const int child : {12, 13}) {
         const QPoint point = tree->visualItemRect(root->child(child)).center();
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, point);

@@ -15,6 +15,7 @@
 #include "CSettingsDlg.h"
 #include "CThemeButton.h"
 #include "DemoEngineServer.h"
+#include "DownloadJob.h"
 #include "LibraryImport.h"
 #include "LibraryTreeModel.h"
 #include "ProgramLocations.h"
@@ -85,6 +86,12 @@ void fillDownloads(CMusicListCtrl* list) {
         model.SetText(row, ResultListModel::SizeColumn, QStringLiteral("4.1M"));
         model.SetText(row, ResultListModel::TypeColumn, QStringLiteral("mp3"));
         model.SetImage(row, rows[i][1]);
+        // As the download manager does: the job's counts, then the bar.
+        DownloadJob* job = model.Job(row);
+        job->nTotalSize = 100;
+        job->nDownloaded = rows[i][0];
+        job->UpdateProgress();
+        model.InvalidateBar(row);
     }
 }
 

@@ -1,15 +1,21 @@
 #include "CFlatMenuStyle.h"
 #include "CGradientButton.h"
 #include "CHyperLink.h"
+#include "CImageHeader.h"
 #include "COwnerDrawMenu.h"
 #include "CThemeApi.h"
 #include "CThemeButton.h"
 #include "PaintRules.h"
+#include "ResourceIcons.h"
+#include "ResourceIds.h"
+#include "StandardMenus.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QStyleFactory>
 #include <QTest>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 class TestLookControls : public QObject {
@@ -27,6 +33,10 @@ private slots:
     void themeButtonFaces_data();
     void themeButtonFaces();
     void menuDrawsBandAndSelection();
+    void headerTitlesSitAtTheLeft();
+    void darkPaletteTextOnFixedFaces();
+    void cursorsAreMadeOnceAndQuietly();
+    void standardMenusAreFlatAndChinese();
 
 private:
     QWidget* Show(QWidget* window);
@@ -181,9 +191,16 @@ void TestLookControls::labelsFitTheirButtons() {
     auto* button = new CThemeButton(text, &window);
     button->SetIcon(icon);
     button->setGeometry(0, 0, 77, 26);
-    const QFont label = button->LabelFont();
-    QCOMPARE(QFontMetrics(label).horizontalAdvance(text) <= button->LabelRect().width(), fits);
-    QCOMPARE(label.pointSizeF() < button->font().pointSizeF(), shrunk);
+    const QRect inner = button->InnerRect();
+    for (const bool pressed : {false, true}) {
+        button->setDown(pressed);
+        const QRect labelRect = button->LabelRect();
+        QVERIFY2(inner.left() < labelRect.left() && labelRect.right() < inner.right(),
+                 pressed ? "pressed" : "released");
+        const QFont label = button->LabelFont();
+        QCOMPARE(QFontMetrics(label).horizontalAdvance(text) <= labelRect.width(), fits);
+        QCOMPARE(label.pointSizeF() < button->font().pointSizeF(), shrunk);
+    }
 }
 
 void TestLookControls::themeButtonFaces_data() {
@@ -230,7 +247,7 @@ void TestLookControls::menuDrawsBandAndSelection() {
 
     const PaintRules::MenuColours colours = PaintRules::MenuColoursFor(
         menu.palette().color(QPalette::Button), menu.palette().color(QPalette::Window),
-        menu.palette().color(QPalette::Highlight));
+        menu.palette().color(QPalette::Highlight), menu.palette().color(QPalette::WindowText));
     const QImage image = menu.grab().toImage();
     const QRect disabled = menu.actionGeometry(menu.actions()[2]);
     QCOMPARE(image.pixelColor(disabled.left() + 2, disabled.center().y()), colours.band);
@@ -238,6 +255,98 @@ void TestLookControls::menuDrawsBandAndSelection() {
     QCOMPARE(image.pixelColor(item.right() - 5, item.center().y()), colours.selection);
     QCOMPARE(image.pixelColor(item.right() - 1, item.center().y()), colours.selectionFrame);
     menu.close();
+}
+
+namespace {
+// The leftmost column of the area holding a dark pixel, or -1.
+int LeftmostDarkColumn(const QImage& image, const QRect& area) {
+    for (int x = area.left(); x <= area.right(); ++x)
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            if (qGray(image.pixel(x, y)) < 100)
+                return x;
+    return -1;
+}
+} // namespace
+
+void TestLookControls::headerTitlesSitAtTheLeft() {
+    auto* view = new QTreeView;
+    view->setHeader(new CImageHeader(view));
+    QStandardItemModel model(1, 2);
+    model.setHorizontalHeaderLabels({QString(), QStringLiteral("MMMM")});
+    view->setModel(&model);
+    view->setColumnWidth(0, 30);
+    view->setColumnWidth(1, 300);
+    view->resize(400, 100);
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::ButtonText, Qt::black);
+    palette.setColor(QPalette::Button, Qt::white);
+    view->setPalette(palette);
+    Show(view);
+    const QImage image = view->header()->grab().toImage();
+    const int title = LeftmostDarkColumn(image, QRect(32, 2, 290, image.height() - 4));
+    QVERIFY(title >= 0);
+    QVERIFY2(title < 30 + 40, qPrintable(QString::number(title)));
+}
+
+void TestLookControls::darkPaletteTextOnFixedFaces() {
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(53, 53, 53));
+    dark.setColor(QPalette::Button, QColor(53, 53, 53));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    dark.setColor(QPalette::ButtonText, QColor(235, 235, 235));
+    auto* window = new QWidget;
+    window->resize(200, 60);
+    window->setPalette(dark);
+    auto* button = new CGradientButton(QStringLiteral("确定"), window);
+    button->setGeometry(10, 10, 90, 30);
+    auto* hover = new CHoverButton(QStringLiteral("搜索"), window);
+    hover->setGeometry(100, 10, 90, 30);
+    for (const int face :
+         {CHoverButton::FaceHot, CHoverButton::FaceFocused, CHoverButton::FaceNormal})
+        hover->SetColor(face, QColor(207, 228, 253), false);
+    Show(window);
+    for (QPushButton* widget :
+         {static_cast<QPushButton*>(button), static_cast<QPushButton*>(hover)}) {
+        const QImage image = widget->grab().toImage();
+        QVERIFY2(LeftmostDarkColumn(image, image.rect().adjusted(8, 7, -8, -7)) >= 0,
+                 qPrintable(widget->text()));
+    }
+}
+
+namespace {
+QStringList g_warnings;
+void collectWarning(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        g_warnings.append(message);
+}
+} // namespace
+
+void TestLookControls::cursorsAreMadeOnceAndQuietly() {
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectWarning);
+    const QCursor plain = ResourceIcons::cursor(0);
+    const bool unknownExists = ResourceIcons::exists(99999);
+    const QCursor first = ResourceIcons::cursor(Res::IDC_CURSOR_HAND);
+    const QCursor second = ResourceIcons::cursor(Res::IDC_CURSOR_HAND);
+    qInstallMessageHandler(previous);
+    QCOMPARE(plain.shape(), Qt::ArrowCursor);
+    QVERIFY(!unknownExists);
+    QCOMPARE(g_warnings, QStringList());
+    QCOMPARE(first.shape(), Qt::BitmapCursor);
+    QCOMPARE(second.pixmap().cacheKey(), first.pixmap().cacheKey());
+}
+
+void TestLookControls::standardMenusAreFlatAndChinese() {
+    StandardMenus::Install(*qApp);
+    QLineEdit edit(QStringLiteral("文字"));
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    menu->ensurePolished();
+    QCOMPARE(menu->style(), COwnerDrawMenu::FlatStyle());
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        texts << action->text();
+    QVERIFY2(texts.join(QLatin1Char(' ')).contains(QStringLiteral("复制")),
+             qPrintable(texts.join(QLatin1Char(' '))));
 }
 
 QTEST_MAIN(TestLookControls)

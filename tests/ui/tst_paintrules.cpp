@@ -14,6 +14,8 @@ private slots:
     void lighten();
     void menuColours_data();
     void menuColours();
+    void textUnderADarkPalette_data();
+    void textUnderADarkPalette();
     void gradientButtonSteps_data();
     void gradientButtonSteps();
     void linkTextRect_data();
@@ -98,11 +100,43 @@ void TestPaintRules::menuColours() {
     QFETCH(QColor, band);
     QFETCH(QColor, area);
     QFETCH(QColor, selection);
-    const MenuColours colours = PaintRules::MenuColoursFor(face, menu, QColor(0, 120, 215));
+    const MenuColours colours =
+        PaintRules::MenuColoursFor(face, menu, QColor(0, 120, 215), QColor(Qt::black));
     QCOMPARE(colours.band, band);
     QCOMPARE(colours.area, area);
     QCOMPARE(colours.selection, selection);
     QCOMPARE(colours.selectionFrame, QColor(0, 120, 215));
+}
+
+void TestPaintRules::textUnderADarkPalette_data() {
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<QColor>("preferred");
+    QTest::addColumn<QColor>("expected");
+    const QColor darkText(20, 20, 20);
+    const QColor lightText(230, 230, 230);
+    QTest::newRow("light text on a fixed light face turns black")
+        << QColor(207, 228, 253) << lightText << QColor(Qt::black);
+    QTest::newRow("light text on white turns black")
+        << QColor(Qt::white) << lightText << QColor(Qt::black);
+    QTest::newRow("dark text on a light face stays") << QColor(Qt::white) << darkText << darkText;
+    QTest::newRow("light text on a dark face stays")
+        << QColor(40, 40, 40) << lightText << lightText;
+    QTest::newRow("dark text on a dark face turns white")
+        << QColor(40, 40, 40) << darkText << QColor(Qt::white);
+}
+
+void TestPaintRules::textUnderADarkPalette() {
+    QFETCH(QColor, background);
+    QFETCH(QColor, preferred);
+    QFETCH(QColor, expected);
+    QCOMPARE(PaintRules::ReadableText(background, preferred), expected);
+    // The flat menu of a dark desktop whose face and menu share a colour: a
+    // white area and a lightened selection, both need dark text.
+    const QColor darkFace(53, 53, 53);
+    const MenuColours menu =
+        PaintRules::MenuColoursFor(darkFace, darkFace, QColor(42, 130, 218), QColor(230, 230, 230));
+    QCOMPARE(menu.text, QColor(Qt::black));
+    QCOMPARE(menu.selectedText, QColor(Qt::black));
 }
 
 void TestPaintRules::gradientButtonSteps_data() {

@@ -642,8 +642,8 @@ void CMainDlg::StartSearch() {
 
 QList<QIcon> CMainDlg::TreeImageList() {
     QList<QIcon> images;
-    for (const int id : {IDI_LOCAL_MUSIC, IDI_LOCAL_MUSIC, IDI_CATEGORY, IDI_TOPIC,
-                         IDI_ARTIST_INDEX, IDI_ALBUM_INDEX, IDI_GENRE_INDEX, IDI_CHART})
+    for (const int id : {IDI_LOCAL_MUSIC, IDI_LOCAL_MUSIC, IDI_WEB_PAGE, IDI_TOPIC, IDI_NOTICE_LINK,
+                         IDI_ARTIST_INDEX, IDI_ALBUM_INDEX, IDI_GENRE_INDEX})
         images << ResourceIcons::icon(id);
     return images;
 }

@@ -10,6 +10,7 @@
 #include "LocalPath.h"
 #include "ProcessExit.h"
 #include "SettingsFile.h"
+#include "StandardMenus.h"
 #include "TerminationSignals.h"
 #include "Version.h"
 #include "WebView.h"
@@ -72,6 +73,7 @@ int CMelodexApp::Run(int argc, char** argv) {
     // A window hidden in the tray is not a closed one: only the shutdown
     // sequence ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    StandardMenus::Install(app);
 
     // Caught from before the window is built: a termination while it is built
     // waits in the event loop, and still ends the program through its shutdown.
