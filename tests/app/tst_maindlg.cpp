@@ -40,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <QUrlQuery>
 
 using namespace Res;
 
@@ -186,7 +187,10 @@ void TestMainDlg::ringBackToneSearchOpensThePartner() {
     typeKeyword("月亮 代表");
     QTest::mouseClick(control<QPushButton>(IDC_SEARCH), Qt::LeftButton);
     auto* view = m_dlg->WebBrowser();
-    QCOMPARE(view->LocationURL().query(QUrl::FullyDecoded), QString("keywords=月亮 代表"));
+    // The online notice may have replaced the search address by now; the
+    // keyword is what every form of it carries.
+    QCOMPARE(QUrlQuery(view->LocationURL()).queryItemValue("keywords", QUrl::FullyDecoded),
+             QString("月亮 代表"));
     QTRY_COMPARE_WITH_TIMEOUT(view->title(), QString("合作伙伴"), 20000);
     QCOMPARE(m_dlg->WebPage(), int(CMainDlg::RingSearchPage));
     QVERIFY(m_dlg->IsWebView());
