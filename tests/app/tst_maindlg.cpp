@@ -741,13 +741,17 @@ void TestMainDlg::chartSongSearchesItself() {
 
 void TestMainDlg::chartTreeWebEntries() {
     CChartTree* tree = m_dlg->ChartTree();
-    QVERIFY(tree->AddNoticeLink("演示引擎首页", m_engine.Base() + "/about/utf8.html"));
-    QTreeWidgetItem* root = tree->topLevelItem(0);
+    QVERIFY(tree->AddNoticeLink("演示页面", m_engine.Base() + "/about/utf8.html"));
+    QTreeWidgetItem* ringPage = tree->topLevelItem(0)->child(12);
+    // The engine's own notice may have added links before this one.
+    QTreeWidgetItem* link =
+        tree->findItems("演示页面", Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    QVERIFY(link);
     // Each entry shows the picture drawn for its use.
-    QCOMPARE(root->child(12)->icon(0).cacheKey(), ResourceIcons::icon(IDI_WEB_PAGE).cacheKey());
-    QCOMPARE(root->child(13)->icon(0).cacheKey(), ResourceIcons::icon(IDI_NOTICE_LINK).cacheKey());
-    for (const int child : {12, 13}) {
-        const QPoint point = tree->visualItemRect(root->child(child)).center();
+    QCOMPARE(ringPage->icon(0).cacheKey(), ResourceIcons::icon(IDI_WEB_PAGE).cacheKey());
+    QCOMPARE(link->icon(0).cacheKey(), ResourceIcons::icon(IDI_NOTICE_LINK).cacheKey());
+    for (QTreeWidgetItem* item : {ringPage, link}) {
+        const QPoint point = tree->visualItemRect(item).center();
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, point);
         QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, point);
         QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, point);
