@@ -173,6 +173,10 @@ bool LibraryListModel::setData(const QModelIndex& index, const QVariant& value, 
     if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid) ||
         !IsTagColumn(index.column()))
         return false;
+    // The editor commits every cell it leaves; an unchanged text leaves the
+    // database and the file's tag alone.
+    if (value.toString() == *TagField(m_rows[size_t(index.row())], index.column()))
+        return true;
     EditTag(index.row(), index.column(), value.toString());
     emit dataChanged(index, index);
     return true;

@@ -14,6 +14,7 @@ private slots:
     void sizeText_data();
     void sizeText();
     void editCuts();
+    void unchangedEditWritesNothing();
     void editNeedsTheSwitch();
     void cutAndPasteBetweenTopics();
     void pasteIntoOwnTopicStops();
@@ -93,6 +94,24 @@ void TestLibraryList::editCuts() {
     QCOMPARE(media.GetItemInfo("Title"), QStringLiteral("一二三四五六七八九十abcdefghij"));
     // The year's first four bytes, "1998", are what the tag keeps.
     QCOMPARE(media.GetItemInfo("WM/Year"), "1998");
+}
+
+// Moving the editor commits the cells it passes: an unchanged text writes nothing.
+void TestLibraryList::unchangedEditWritesNothing() {
+    List list;
+    list.library.AddRow(0, 11, "old");
+    list.showTopic(11);
+    list.model.SetEditEnabled(true);
+    {
+        CLibraryDb db;
+        QVERIFY(db.OpenQuery(list.library.Path(), LibrarySql::kById, {0}) && db.NextRow());
+        db.m_row.chTitle = "written elsewhere";
+        db.WriteRow();
+    }
+    QVERIFY(list.model.setData(list.model.index(0, ColTitle), "old"));
+    CLibraryDb db;
+    QVERIFY(db.OpenQuery(list.library.Path(), LibrarySql::kById, {0}) && db.NextRow());
+    QCOMPARE(db.m_row.chTitle, QString("written elsewhere"));
 }
 
 void TestLibraryList::editNeedsTheSwitch() {
