@@ -90,16 +90,23 @@ private:
     QTreeView& m_tree;
 };
 
-// Root, category C holding topic T, topics A and B; all open.
-struct DragTree {
+// A library tree and file list over a fresh library, wired as the window wires them.
+struct LinkedViews {
     LibraryFixture library;
     CLibraryTree tree{1035};
     CLibraryList list{1033, false};
+    LinkedViews() {
+        list.Model().SetDatabasePath(library.Path());
+        tree.SetList(&list);
+        list.SetTree(&tree);
+        tree.LoadTree(library.Path());
+    }
+};
+
+// Root, category C holding topic T, topics A and B; all open.
+struct DragTree : LinkedViews {
     QPersistentModelIndex c, t, a, b;
     DragTree() {
-        tree.SetList(&list);
-        list.Model().SetDatabasePath(library.Path());
-        tree.LoadTree(library.Path());
         LibraryTreeModel& model = tree.Model();
         c = model.NewCategory(model.RootIndex());
         t = model.NewNode(c, NodeKind::Topic);
@@ -165,13 +172,8 @@ void TestLibraryGui::importOrderShiftKeepsUserOrder() {
 }
 
 void TestLibraryGui::treeSelectionFillsTheList() {
-    LibraryFixture library;
-    CLibraryTree tree(1035);
-    CLibraryList list(1033, false);
-    list.Model().SetDatabasePath(library.Path());
-    tree.SetList(&list);
-    list.SetTree(&tree);
-    tree.LoadTree(library.Path());
+    LinkedViews views;
+    auto& [library, tree, list] = views;
     const QModelIndex root = tree.Model().RootIndex();
     const QModelIndex topic = tree.Model().NewNode(root, NodeKind::Topic);
     const QModelIndex artist = tree.Model().NewNode(root, NodeKind::ArtistIndex);
@@ -200,13 +202,8 @@ void TestLibraryGui::treeSelectionFillsTheList() {
 }
 
 void TestLibraryGui::listMenuFollowsSelection() {
-    LibraryFixture library;
-    CLibraryTree tree(1035);
-    CLibraryList list(1033, false);
-    list.Model().SetDatabasePath(library.Path());
-    tree.SetList(&list);
-    list.SetTree(&tree);
-    tree.LoadTree(library.Path());
+    LinkedViews views;
+    auto& [library, tree, list] = views;
     const QModelIndex a = tree.Model().NewNode(tree.Model().RootIndex(), NodeKind::Topic);
     const QModelIndex b = tree.Model().NewNode(tree.Model().RootIndex(), NodeKind::Topic);
     for (int id : {0, 1})
@@ -240,13 +237,8 @@ void TestLibraryGui::deletionsWaitForTheAnswer_data() {
 void TestLibraryGui::deletionsWaitForTheAnswer() {
     QFETCH(bool, inTree);
     QFETCH(bool, yes);
-    LibraryFixture library;
-    CLibraryTree tree(1035);
-    CLibraryList list(1033, false);
-    list.Model().SetDatabasePath(library.Path());
-    tree.SetList(&list);
-    list.SetTree(&tree);
-    tree.LoadTree(library.Path());
+    LinkedViews views;
+    auto& [library, tree, list] = views;
     const QModelIndex root = tree.Model().RootIndex();
     const QModelIndex topic = tree.Model().NewNode(root, NodeKind::Topic);
     library.AddRow(0, LibraryTreeModel::ClassIdOf(topic), "a");
@@ -266,13 +258,8 @@ void TestLibraryGui::deletionsWaitForTheAnswer() {
 }
 
 void TestLibraryGui::importOrderOpensWithoutANestedLoop() {
-    LibraryFixture library;
-    CLibraryTree tree(1035);
-    CLibraryList list(1033, false);
-    list.Model().SetDatabasePath(library.Path());
-    tree.SetList(&list);
-    list.SetTree(&tree);
-    tree.LoadTree(library.Path());
+    LinkedViews views;
+    auto& [library, tree, list] = views;
     const QString missing = library.Folder() + "/missing.mp3";
     tree.ImportPaths({missing}, 0);
     auto* dialog = DialogTesting::OpenDialog("110");

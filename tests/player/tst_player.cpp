@@ -3,6 +3,7 @@
 #include "LibraryListModel.h"
 #include "PlayListController.h"
 #include "Player.h"
+#include "PlayerTestKit.h"
 #include "TagReader.h"
 #include "net/ProxyServer.h"
 
@@ -14,18 +15,7 @@
 #include <memory>
 
 namespace {
-// Plays as fast as the files decode.
-const QString kFastSink = QStringLiteral("fakesink sync=false");
-// Plays in real time, for what needs a playing file to stay a while.
-const QString kClockSink = QStringLiteral("fakesink sync=true");
-
-QString Sample(const char* name) {
-    return QStringLiteral(MELODEX_SAMPLES_DIR "/") + QString::fromLatin1(name);
-}
-
-MediaFileInfo Record(const char* name) {
-    return TagReader::ReadMediaInfo(Sample(name)).value_or(MediaFileInfo{});
-}
+using namespace PlayerTestKit;
 
 const char* const kFive[] = {"moonlight.mp3", "spring.mp3", "seaside.wma", "bamboo.rm",
                              "etude.mp3"};

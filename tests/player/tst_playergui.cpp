@@ -7,6 +7,7 @@
 #include "PlayListController.h"
 #include "Player.h"
 #include "PlayerCommands.h"
+#include "PlayerTestKit.h"
 #include "ResourceIcons.h"
 #include "ResourceIds.h"
 #include "SortToggle.h"
@@ -27,16 +28,7 @@
 using namespace Res;
 
 namespace {
-const QString kFastSink = QStringLiteral("fakesink sync=false");
-const QString kClockSink = QStringLiteral("fakesink sync=true");
-
-QString Sample(const char* name) {
-    return QStringLiteral(MELODEX_SAMPLES_DIR "/") + QString::fromLatin1(name);
-}
-
-MediaFileInfo Record(const char* name) {
-    return TagReader::ReadMediaInfo(Sample(name)).value_or(MediaFileInfo{});
-}
+using namespace PlayerTestKit;
 
 bool SameIcon(const QIcon& a, const QIcon& b) {
     return a.pixmap(16, 16).toImage() == b.pixmap(16, 16).toImage();
