@@ -45,6 +45,7 @@ private:
     QProcessEnvironment environment(bool display) const;
     int runToEnd(const QStringList& arguments, bool display = false);
     QString keyStorePath() const { return m_dir->filePath("config/melodex/keystore.reg"); }
+    void runUntilTerminated(const QProcessEnvironment& env, QByteArray& errors);
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -197,6 +198,23 @@ void TestProgram::helpNamesTheProgram() {
     QVERIFY(program.readAllStandardOutput().startsWith("Usage: melodex [options]\n"));
 }
 
+// Starts the window in env and checks that it runs until SIGTERM and then ends
+// cleanly; what it wrote to standard error goes to errors.
+void TestProgram::runUntilTerminated(const QProcessEnvironment& env, QByteArray& errors) {
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(MELODEX_BINARY, {"--data-dir", m_dir->path()});
+    QVERIFY(program.waitForStarted());
+    const bool ended = program.waitForFinished(5000);
+    errors = program.readAllStandardError();
+    QVERIFY2(!ended, errors.constData());
+    ::kill(program.processId(), SIGTERM);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    errors += program.readAllStandardError();
+}
+
 // As in containers and under sudo: the web engine refuses root unless its
 // sandbox is off, and the program turns it off itself.
 void TestProgram::startsAsRootWithoutTheSandboxSwitch() {
@@ -204,17 +222,10 @@ void TestProgram::startsAsRootWithoutTheSandboxSwitch() {
         QSKIP("needs root: the web engine's sandbox only refuses root");
     QProcessEnvironment env = environment(true);
     env.remove("QTWEBENGINE_DISABLE_SANDBOX");
-    QProcess program;
-    program.setProcessEnvironment(env);
-    program.start(MELODEX_BINARY, {"--data-dir", m_dir->path()});
-    QVERIFY(program.waitForStarted());
-    const bool ended = program.waitForFinished(5000);
-    QByteArray errors = program.readAllStandardError();
-    QVERIFY2(!ended, errors.constData());
-    ::kill(program.processId(), SIGTERM);
-    QVERIFY(program.waitForFinished(10000));
-    QCOMPARE(program.exitCode(), 0);
-    errors += program.readAllStandardError();
+    QByteArray errors;
+    runUntilTerminated(env, errors);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(errors.count("melodex: running as root"), 1);
 }
 
@@ -230,18 +241,10 @@ void TestProgram::runsWithoutAWebEngine() {
     QFETCH(QString, missingPart);
     QProcessEnvironment env = environment(true);
     env.insert(missingPart, m_dir->filePath("nothing-here"));
-    QProcess program;
-    program.setProcessEnvironment(env);
-    program.start(MELODEX_BINARY, {"--data-dir", m_dir->path()});
-    QVERIFY(program.waitForStarted());
-    const bool ended = program.waitForFinished(5000);
-    QByteArray errors = program.readAllStandardError();
-    QVERIFY2(!ended, errors.constData());
-    ::kill(program.processId(), SIGTERM);
-    QVERIFY(program.waitForFinished(10000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
-    errors += program.readAllStandardError();
+    QByteArray errors;
+    runUntilTerminated(env, errors);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(errors.count("melodex: running without the web view"), 1);
 }
 
