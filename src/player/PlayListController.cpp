@@ -68,10 +68,7 @@ void PlayListController::Clear() {
 }
 
 void PlayListController::TogglePlayPause() {
-    if (m_player.PlayState() == Player::State::Playing)
-        m_player.Pause();
-    else
-        m_player.Play();
+    m_player.TogglePlayPause();
 }
 
 void PlayListController::ToggleLoop() {

@@ -15,15 +15,20 @@
 #include "TagReader.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace Res;
 
@@ -97,9 +102,13 @@ private slots:
     void timeText_data();
     void timeText();
     void withoutAPlayerAuditionSaysSo();
+    void statusLineTellsWhatCannotPlay_data();
+    void statusLineTellsWhatCannotPlay();
+    void longTitlesAreElided();
 
 private:
     DemoEngineServer m_engine{MELODEX_SAMPLES_DIR};
+    QTemporaryDir m_dir;
 };
 
 void TestPlayerGui::initTestCase() {
@@ -109,34 +118,49 @@ void TestPlayerGui::initTestCase() {
 void TestPlayerGui::auditionPicksItsSource_data() {
     QTest::addColumn<bool>("result");
     QTest::addColumn<bool>("download");
+    QTest::addColumn<QString>("resultLink");
+    QTest::addColumn<QString>("downloadLink");
     QTest::addColumn<QString>("savedPath");
     QTest::addColumn<QString>("expected");
     const QString link = "http://127.0.0.1:9/result.mp3";
-    const QString downloadLink = "http://127.0.0.1:9/download.mp3";
-    QTest::newRow("both selected: the result wins") << true << true << Sample("etude.mp3") << link;
+    const QString downloadLink = "HTTPS://127.0.0.1:9/download.mp3";
+    QTest::newRow("both selected: the result wins")
+        << true << true << link << downloadLink << Sample("etude.mp3") << link;
     QTest::newRow("finished download: its file")
-        << false << true << Sample("etude.mp3") << Sample("etude.mp3");
-    QTest::newRow("unfinished download: its link") << false << true << QString() << downloadLink;
-    QTest::newRow("nothing selected") << false << false << QString() << QString();
+        << false << true << link << downloadLink << Sample("etude.mp3") << Sample("etude.mp3");
+    QTest::newRow("unfinished download: its link")
+        << false << true << link << downloadLink << QString() << downloadLink;
+    QTest::newRow("nothing selected")
+        << false << false << link << downloadLink << QString() << QString();
+    // Links come from remote pages and never name a local file.
+    QTest::newRow("result link to a local path")
+        << true << false << Sample("etude.mp3") << downloadLink << QString() << QString();
+    QTest::newRow("result link to a file address")
+        << true << false << "file:///dev/zero" << downloadLink << QString() << QString();
+    QTest::newRow("download link to a local path")
+        << false << true << link << Sample("etude.mp3") << QString() << QString();
 }
 
 void TestPlayerGui::auditionPicksItsSource() {
     QFETCH(bool, result);
     QFETCH(bool, download);
+    QFETCH(QString, resultLink);
+    QFETCH(QString, downloadLink);
     QFETCH(QString, savedPath);
     QFETCH(QString, expected);
     Views views(kFastSink);
-    views.results->Model().AppendResult(
-        {"result", "", "", "", "", "http://127.0.0.1:9/result.mp3", 1});
-    views.addDownload("http://127.0.0.1:9/download.mp3", savedPath);
+    views.results->Model().AppendResult({"result", "", "", "", "", resultLink, 1});
+    views.addDownload(downloadLink, savedPath);
     if (result)
         Select(views.results, 0);
     if (download)
         Select(views.downloads, 0);
     views.commands.Run(ID_AUDITION);
     QCOMPARE(views.player().URL(), expected);
-    if (result)
+    if (result && !expected.isEmpty())
         QCOMPARE(views.player().CurrentTitle(), QString("result"));
+    if ((result || download) && expected.isEmpty())
+        QVERIFY(views.status->text().contains("http"));
     // An audition adds nothing to the play list.
     QCOMPARE(views.playList->Model().rowCount(), 0);
 }
@@ -320,6 +344,53 @@ void TestPlayerGui::withoutAPlayerAuditionSaysSo() {
     Select(views.library, 0);
     views.commands.Run(IDC_PLAYER_ADD);
     QCOMPARE(views.itemPaths(), views.playListPaths());
+}
+
+void TestPlayerGui::statusLineTellsWhatCannotPlay_data() {
+    QTest::addColumn<QString>("sink");
+    QTest::addColumn<QString>("savedPath");
+    QTest::addColumn<QString>("status");
+    const QString fifo = m_dir.filePath("pipe.mp3");
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QTest::newRow("no sound device")
+        << QString() << Sample("etude.mp3") << QStringLiteral("无法试听：没有可用的声音设备");
+    QTest::newRow("download saved as a FIFO")
+        << kFastSink << fifo << QStringLiteral("无法播放：pipe.mp3");
+    QTest::newRow("download saved as a directory")
+        << kFastSink << m_dir.path() << "无法播放：" + QFileInfo(m_dir.path()).fileName();
+}
+
+void TestPlayerGui::statusLineTellsWhatCannotPlay() {
+    QFETCH(QString, sink);
+    QFETCH(QString, savedPath);
+    QFETCH(QString, status);
+    NoSoundDevice noDevice;
+    Views views(sink);
+    views.addDownload(m_engine.Base() + "/songs/m0/1.mp3", savedPath);
+    Select(views.downloads, 0);
+    views.commands.Run(IDC_AUDITION);
+    QTRY_COMPARE(views.status->text(), status);
+    views.player().Stop();
+}
+
+// The strip keeps its width whatever plays; the tip holds the whole title.
+void TestPlayerGui::longTitlesAreElided() {
+    Views views(kClockSink);
+    views.window.resize(420, 80);
+    views.strip->setGeometry(0, 0, 420, 64);
+    views.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&views.window));
+    const QString title = QStringLiteral("一首名字很长很长的歌").repeated(8);
+    views.player().SetURL(Sample("moonlight.mp3"), title);
+    auto* label = views.strip->findChild<QLabel*>("title");
+    QTRY_COMPARE(label->toolTip(), title);
+    QVERIFY(label->text().endsWith(QChar(0x2026)));
+    QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+    QCOMPARE(views.strip->width(), 420);
+
+    views.strip->setGeometry(0, 0, 4000, 64);
+    QTRY_COMPARE(label->text(), title);
+    views.player().Stop();
 }
 
 QTEST_MAIN(TestPlayerGui)
