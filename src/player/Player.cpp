@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 // playbin's flags: audio only, with its own volume element.
@@ -164,15 +165,15 @@ void Player::SetURL(const QString& url, const QString& title) {
 
 void Player::Halt() {
     m_target = State::Stopped;
-    {
-        QMutexLocker lock(&m_nextLock);
-        m_bAdvanced = false;
-    }
     // NULL, not READY: after a stream failed before it was ever paused only
     // NULL takes its elements out, else they start again with the next. On
     // the way to NULL the pipeline also drops what is still on its bus, so an
     // end or error of the stream just stopped cannot stop the next one.
     gst_element_set_state(m_playbin, GST_STATE_NULL);
+    // Cleared only once the streaming threads are gone: none can hand over
+    // a next file after this.
+    QMutexLocker lock(&m_nextLock);
+    m_bAdvanced = false;
 }
 
 bool Player::Start(const QString& location) {
@@ -430,27 +431,41 @@ void Player::SetMuted(bool muted) {
         g_object_set(m_playbin, "mute", gboolean(muted), nullptr);
 }
 
+// Both run on GStreamer's threads with its locks held: they copy what they
+// need under the player's lock and call GStreamer only after letting it go,
+// so the two kinds of lock are never taken in both orders.
 void Player::OnAboutToFinish(GstElement* playbin, void* self) {
-    // On a streaming thread: the next file must be named here for the two to
-    // join without a gap.
+    // The next file must be named here for the two to join without a gap.
     auto* player = static_cast<Player*>(self);
-    QMutexLocker lock(&player->m_nextLock);
-    if (player->m_nextUri.isEmpty())
-        return;
-    g_object_set(playbin, "uri", player->m_nextUri.constData(), nullptr);
-    player->m_queued = player->m_armed;
-    player->m_bAdvanced = true;
+    std::string uri;
+    {
+        QMutexLocker lock(&player->m_nextLock);
+        if (player->m_nextUri.isEmpty())
+            return;
+        uri.assign(player->m_nextUri.constData(), size_t(player->m_nextUri.size()));
+        player->m_queued = player->m_armed;
+        player->m_bAdvanced = true;
+    }
+    g_object_set(playbin, "uri", uri.c_str(), nullptr);
 }
 
 void Player::OnSourceSetup(GstElement*, GstElement* source, void* self) {
     auto* player = static_cast<Player*>(self);
-    QMutexLocker lock(&player->m_nextLock);
-    if (player->m_proxyUri.isEmpty() || !HasProperty(source, "proxy"))
+    std::string proxy;
+    std::string user;
+    std::string password;
+    {
+        QMutexLocker lock(&player->m_nextLock);
+        proxy.assign(player->m_proxyUri.constData(), size_t(player->m_proxyUri.size()));
+        user.assign(player->m_proxyUser.constData(), size_t(player->m_proxyUser.size()));
+        password.assign(player->m_proxyPassword.constData(),
+                        size_t(player->m_proxyPassword.size()));
+    }
+    if (proxy.empty() || !HasProperty(source, "proxy"))
         return;
-    g_object_set(source, "proxy", player->m_proxyUri.constData(), nullptr);
-    if (!player->m_proxyUser.isEmpty() && HasProperty(source, "proxy-id"))
-        g_object_set(source, "proxy-id", player->m_proxyUser.constData(), "proxy-pw",
-                     player->m_proxyPassword.constData(), nullptr);
+    g_object_set(source, "proxy", proxy.c_str(), nullptr);
+    if (!user.empty() && HasProperty(source, "proxy-id"))
+        g_object_set(source, "proxy-id", user.c_str(), "proxy-pw", password.c_str(), nullptr);
 }
 
 int Player::OnBusMessage(GstBus*, GstMessage* message, void* self) {
