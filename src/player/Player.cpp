@@ -4,13 +4,12 @@
 
 #include <gst/gst.h>
 
-#include <sys/stat.h>
-
 #include <QUrl>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace {
 // playbin's flags: audio only, with its own volume element.
@@ -131,8 +130,7 @@ QString Player::LocalProblem(const QString& location) {
         path = QUrl(location).toLocalFile();
     else if (!location.startsWith(QLatin1Char('/')) && location.contains(QLatin1String("://")))
         return QStringLiteral("only files and http or https addresses are played");
-    struct stat info {};
-    if (::stat(LocalPath::toBytes(path).constData(), &info) == 0 && !S_ISREG(info.st_mode))
+    if (LocalPath::isSpecialFile(path))
         return QStringLiteral("not a regular file");
     return {};
 }
@@ -174,6 +172,7 @@ void Player::Halt() {
     // a next file after this.
     QMutexLocker lock(&m_nextLock);
     m_bAdvanced = false;
+    m_refused = {};
 }
 
 bool Player::Start(const QString& location) {
@@ -358,9 +357,11 @@ int Player::NextPlayable(int from) const {
 
 void Player::ArmNext() {
     const int next = m_current >= 0 ? NextPlayable(m_current) : -1;
-    const QByteArray uri = next >= 0 ? UriFor(Item(next).Path()).toUtf8() : QByteArray();
+    const QString path = next >= 0 ? Item(next).Path() : QString();
+    const QByteArray uri = next >= 0 ? UriFor(path).toUtf8() : QByteArray();
     QMutexLocker lock(&m_nextLock);
     m_nextUri = uri;
+    m_nextPath = path;
     m_armed = next >= 0 ? m_items[size_t(next)].key : 0;
 }
 
@@ -438,12 +439,26 @@ void Player::OnAboutToFinish(GstElement* playbin, void* self) {
     // The next file must be named here for the two to join without a gap.
     auto* player = static_cast<Player*>(self);
     std::string uri;
+    QString path;
+    quint64 armed = 0;
     {
         QMutexLocker lock(&player->m_nextLock);
         if (player->m_nextUri.isEmpty())
             return;
         uri.assign(player->m_nextUri.constData(), size_t(player->m_nextUri.size()));
-        player->m_queued = player->m_armed;
+        path = player->m_nextPath;
+        armed = player->m_armed;
+    }
+    // The file may have become a FIFO since it was listed: opened here it
+    // would block this thread, and with it every later state change.
+    const QString problem = LocalProblem(path);
+    {
+        QMutexLocker lock(&player->m_nextLock);
+        if (!problem.isEmpty()) {
+            player->m_refused = {armed, path, problem};
+            return;
+        }
+        player->m_queued = armed;
         player->m_bAdvanced = true;
     }
     g_object_set(playbin, "uri", uri.c_str(), nullptr);
@@ -554,8 +569,20 @@ void Player::OnStreamStart() {
 }
 
 void Player::OnEndOfStream() {
+    Refusal refused;
+    {
+        QMutexLocker lock(&m_nextLock);
+        refused = std::exchange(m_refused, {});
+    }
     Halt();
-    SetState(State::Stopped);
+    if (refused.key == 0) {
+        SetState(State::Stopped);
+        return;
+    }
+    // Told and skipped as a file that fails to start is.
+    const int index = IndexOf(refused.key);
+    Report(refused.path, refused.reason);
+    SkipFailed(index >= 0 ? index : m_current);
 }
 
 void Player::OnError(GstMessage* message) {

@@ -163,10 +163,19 @@ private:
     // Read by the streaming thread when the current item is about to end.
     mutable QMutex m_nextLock;
     QByteArray m_nextUri;
+    QString m_nextPath;
     // Keys of the item m_nextUri names and of the one handed to playbin
     // when the last ended; 0 for none.
     quint64 m_armed = 0;
     quint64 m_queued = 0;
+    // The next item the streaming thread would not hand over; the list goes
+    // on past it once the current one ends.
+    struct Refusal {
+        quint64 key = 0;
+        QString path;
+        QString reason;
+    };
+    Refusal m_refused;
     QByteArray m_proxyUri;
     QByteArray m_proxyUser;
     QByteArray m_proxyPassword;

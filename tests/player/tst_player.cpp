@@ -444,25 +444,50 @@ void TestPlayer::queuedItemFollowsTheListInItsLastSecond() {
 }
 
 // A file that went missing or bad after it was listed fails when its turn
-// comes; the list goes on without it, and stops once every file failed.
+// comes; the list goes on without it, and stops once every file failed. One
+// that became a FIFO is never opened, not even to join it without a gap.
 void TestPlayer::brokenItemsAreSkipped_data() {
     QTest::addColumn<QStringList>("missing");
     QTest::addColumn<QStringList>("corrupt");
+    QTest::addColumn<QStringList>("fifos");
     QTest::addColumn<bool>("loop");
     QTest::addColumn<QStringList>("failures");
     QTest::addColumn<QList<int>>("currents");
-    QTest::newRow("missing in the middle") << QStringList{"b.mp3"} << QStringList{} << false
+    const QStringList none;
+    QTest::newRow("missing in the middle") << QStringList{"b.mp3"} << none << none << false
                                            << QStringList{"b.mp3"} << QList<int>{0, 2};
-    QTest::newRow("corrupt at the start") << QStringList{} << QStringList{"a.mp3"} << false
+    QTest::newRow("corrupt at the start") << none << QStringList{"a.mp3"} << none << false
                                           << QStringList{"a.mp3"} << QList<int>{0, 1, 2};
     QTest::newRow("all of them, looping")
-        << QStringList{"a.mp3", "c.mp3"} << QStringList{"b.mp3"} << true
+        << QStringList{"a.mp3", "c.mp3"} << QStringList{"b.mp3"} << none << true
+        << QStringList{"a.mp3", "b.mp3", "c.mp3"} << QList<int>{0, 1, 2};
+    QTest::newRow("FIFO in the middle") << none << none << QStringList{"b.mp3"} << false
+                                        << QStringList{"b.mp3"} << QList<int>{0, 2};
+    // "@": a link to a FIFO kept beside the list.
+    QTest::newRow("link to a FIFO at the end") << none << none << QStringList{"@c.mp3"} << false
+                                               << QStringList{"c.mp3"} << QList<int>{0, 1};
+    QTest::newRow("all FIFOs, looping")
+        << none << none << QStringList{"a.mp3", "@b.mp3", "c.mp3"} << true
         << QStringList{"a.mp3", "b.mp3", "c.mp3"} << QList<int>{0, 1, 2};
 }
+
+namespace {
+// Puts a FIFO in place of name, or with a leading "@" a link to one.
+bool MakeFifo(const QTemporaryDir& dir, QString name) {
+    const bool link = name.startsWith('@');
+    if (link)
+        name.remove(0, 1);
+    const QString path = dir.filePath(name);
+    const QString fifo = link ? dir.filePath("pipe-" + name) : path;
+    return QFile::remove(path) && mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0 &&
+           (!link || QFile::link(fifo, path));
+}
+} // namespace
 
 void TestPlayer::brokenItemsAreSkipped() {
     QFETCH(QStringList, missing);
     QFETCH(QStringList, corrupt);
+    QFETCH(QStringList, fifos);
     QFETCH(bool, loop);
     QFETCH(QStringList, failures);
     QFETCH(QList<int>, currents);
@@ -481,6 +506,8 @@ void TestPlayer::brokenItemsAreSkipped() {
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(QByteArray("plain words, no frames\n").repeated(100));
     }
+    for (const QString& name : fifos)
+        QVERIFY(MakeFifo(dir, name));
     if (loop)
         rig.list.ToggleLoop();
     QStringList failed;
@@ -499,7 +526,10 @@ void TestPlayer::onlyRegularFilesAreOpened_data() {
     QTest::addColumn<QString>("file");
     const QString fifo = m_dir.filePath("pipe.mp3");
     QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = m_dir.filePath("link.mp3");
+    QVERIFY(QFile::link(fifo, link));
     QTest::newRow("FIFO") << fifo << "pipe.mp3";
+    QTest::newRow("link to a FIFO") << link << "link.mp3";
     QTest::newRow("FIFO address") << "file://" + fifo << "pipe.mp3";
     QTest::newRow("device") << "/dev/zero"
                             << "zero";
@@ -508,7 +538,8 @@ void TestPlayer::onlyRegularFilesAreOpened_data() {
                                   << "x.mp3";
 }
 
-// Refused before anything opens them: a FIFO would block the window.
+// Refused before anything opens them, to play, list or tag them: a FIFO
+// would block the window.
 void TestPlayer::onlyRegularFilesAreOpened() {
     QFETCH(QString, location);
     QFETCH(QString, file);
@@ -518,6 +549,20 @@ void TestPlayer::onlyRegularFilesAreOpened() {
     QCOMPARE(failed.count(), 1);
     QCOMPARE(failed.first().first().toString(), file);
     QCOMPARE(rig.player.PlayState(), Player::State::Stopped);
+    if (location.contains("://"))
+        return;
+
+    QSignalSpy leftOut(&rig.list, &PlayListController::filesLeftOut);
+    QCOMPARE(rig.list.OpenFiles({location, Sample("etude.mp3")}), 1);
+    MediaFileInfo libraryRow = Record("spring.mp3");
+    libraryRow.path = location;
+    rig.list.AppendRecords({libraryRow, Record("moonlight.mp3")});
+    QCOMPARE(rig.rowPaths(), QStringList({Sample("etude.mp3"), Sample("moonlight.mp3")}));
+    QCOMPARE(rig.itemPaths(), rig.rowPaths());
+    QCOMPARE(leftOut.count(), 2);
+    for (const QList<QVariant>& names : leftOut)
+        QCOMPARE(names.first().toStringList(), QStringList({file}));
+    QVERIFY(!TagReader::WriteMediaTag(location, ColTitle, "title"));
 }
 
 // Without a device the desktop's output plays into a fake sink: that is

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -346,29 +347,57 @@ void TestPlayerGui::withoutAPlayerAuditionSaysSo() {
     QCOMPARE(views.itemPaths(), views.playListPaths());
 }
 
+// command: what takes the file, an audition of a download saved there, a
+// library row of it, or the open dialog given it and a good file.
 void TestPlayerGui::statusLineTellsWhatCannotPlay_data() {
     QTest::addColumn<QString>("sink");
+    QTest::addColumn<int>("command");
     QTest::addColumn<QString>("savedPath");
     QTest::addColumn<QString>("status");
     const QString fifo = m_dir.filePath("pipe.mp3");
     QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    QTest::newRow("no sound device")
-        << QString() << Sample("etude.mp3") << QStringLiteral("无法试听：没有可用的声音设备");
+    const QString text = m_dir.filePath("words.mp3");
+    QFile file(text);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("plain words, no frames\n").repeated(100));
+    QTest::newRow("no sound device") << QString() << int(IDC_AUDITION) << Sample("etude.mp3")
+                                     << QStringLiteral("无法试听：没有可用的声音设备");
     QTest::newRow("download saved as a FIFO")
-        << kFastSink << fifo << QStringLiteral("无法播放：pipe.mp3");
+        << kFastSink << int(IDC_AUDITION) << fifo << QStringLiteral("无法播放：pipe.mp3");
     QTest::newRow("download saved as a directory")
-        << kFastSink << m_dir.path() << "无法播放：" + QFileInfo(m_dir.path()).fileName();
+        << kFastSink << int(IDC_AUDITION) << m_dir.path()
+        << "无法播放：" + QFileInfo(m_dir.path()).fileName();
+    QTest::newRow("library row now a FIFO")
+        << kFastSink << int(IDC_PLAYER_ADD) << fifo << QStringLiteral("无法添加：pipe.mp3");
+    QTest::newRow("opened FIFO") << kFastSink << int(IDC_PLAYER_OPEN) << fifo
+                                 << QStringLiteral("无法添加：pipe.mp3");
+    QTest::newRow("opened text") << kFastSink << int(IDC_PLAYER_OPEN) << text
+                                 << QStringLiteral("无法添加：words.mp3");
 }
 
 void TestPlayerGui::statusLineTellsWhatCannotPlay() {
     QFETCH(QString, sink);
+    QFETCH(int, command);
     QFETCH(QString, savedPath);
     QFETCH(QString, status);
     NoSoundDevice noDevice;
     Views views(sink);
-    views.addDownload(m_engine.Base() + "/songs/m0/1.mp3", savedPath);
-    Select(views.downloads, 0);
-    views.commands.Run(IDC_AUDITION);
+    if (command == IDC_AUDITION) {
+        views.addDownload(m_engine.Base() + "/songs/m0/1.mp3", savedPath);
+        Select(views.downloads, 0);
+    } else if (command == IDC_PLAYER_ADD) {
+        MediaFileInfo row = Record("etude.mp3");
+        row.path = savedPath;
+        views.library->Model().InsertRecord(row, 0);
+        Select(views.library, 0);
+    }
+    views.commands.Run(command);
+    if (command == IDC_PLAYER_OPEN) {
+        auto* dialog = views.window.findChild<QFileDialog*>();
+        QVERIFY(dialog);
+        emit dialog->filesSelected({savedPath, Sample("etude.mp3")});
+        QCOMPARE(views.playListPaths(), QStringList({Sample("etude.mp3")}));
+    }
     QTRY_COMPARE(views.status->text(), status);
     views.player().Stop();
 }

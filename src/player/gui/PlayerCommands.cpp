@@ -37,6 +37,11 @@ PlayerCommands::PlayerCommands(const Views& views, const QString& audioSink, QWi
     connect(m_player.get(), &Player::audioOutputMissing, this, [this] {
         m_views.statusLine->setText(QStringLiteral("无法试听：没有可用的声音设备"));
     });
+    connect(m_playList.get(), &PlayListController::filesLeftOut, this,
+            [this](const QStringList& names) {
+                m_views.statusLine->setText(
+                    QStringLiteral("无法添加：%1").arg(names.join(QStringLiteral("、"))));
+            });
     connect(views.library, &CLibraryList::playRequested, this, &PlayerCommands::AddLibraryRows);
     connect(views.playList, &CLibraryList::playListCommand, this,
             &PlayerCommands::OnPlayListCommand);
