@@ -162,7 +162,7 @@ void Player::SetURL(const QString& url, const QString& title) {
 }
 
 void Player::Halt() {
-    m_target = State::Stopped;
+    SetTarget(State::Stopped);
     // NULL, not READY: after a stream failed before it was ever paused only
     // NULL takes its elements out, else they start again with the next. On
     // the way to NULL the pipeline also drops what is still on its bus, so an
@@ -177,7 +177,7 @@ void Player::Halt() {
 
 bool Player::Start(const QString& location) {
     Halt();
-    m_target = State::Playing;
+    SetTarget(State::Playing);
     m_bOutputChecked = false;
     QString problem = LocalProblem(location);
     if (problem.isEmpty()) {
@@ -219,7 +219,7 @@ void Player::Play() {
     if (!IsReady())
         return;
     if (m_target == State::Paused) {
-        m_target = State::Playing;
+        SetTarget(State::Playing);
         gst_element_set_state(m_playbin, GST_STATE_PLAYING);
     } else if (m_target == State::Stopped) {
         if (m_current >= 0)
@@ -234,7 +234,7 @@ void Player::Play() {
 void Player::Pause() {
     if (!IsReady() || m_target == State::Stopped)
         return;
-    m_target = State::Paused;
+    SetTarget(State::Paused);
     gst_element_set_state(m_playbin, GST_STATE_PAUSED);
 }
 
@@ -370,6 +370,15 @@ void Player::SetState(State state) {
         return;
     m_state = state;
     emit PlayStateChange();
+}
+
+void Player::SetTarget(State target) {
+    if (target == m_target)
+        return;
+    const bool wasRequested = PlayRequested();
+    m_target = target;
+    if (PlayRequested() != wasRequested)
+        emit PlayStateChange();
 }
 
 void Player::SetCurrent(int index) {

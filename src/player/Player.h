@@ -58,6 +58,9 @@ public:
     // Pauses what was last asked to play, else plays: the request decides,
     // since the state follows it only once the pipeline gets there.
     void TogglePlayPause();
+    // Whether playing was last asked for, so that a toggle now pauses;
+    // what the play buttons show.
+    bool PlayRequested() const { return m_target == State::Playing; }
     void Stop();
     void PlayItem(int index);
 
@@ -90,6 +93,7 @@ public:
     void SetMuted(bool muted);
 
 signals:
+    // The state or the request changed.
     void PlayStateChange();
     void CurrentItemChange();
     // A file or address could not be played (file: its name); LastError
@@ -131,6 +135,7 @@ private:
     bool OutputIsSilent() const;
     static QString LocalProblem(const QString& location);
     void SetState(State state);
+    void SetTarget(State target);
     void SetCurrent(int index);
     // The next playable index after `from`, wrapping when looping; -1 for none.
     int NextPlayable(int from) const;

@@ -184,13 +184,25 @@ void TestPlayerGui::playButtonFollowsThePlayState() {
     views.addLibraryRows({"moonlight.mp3"});
     Select(views.library, 0);
     views.commands.Run(IDC_PLAYER_ADD);
-    QTRY_COMPARE(views.playPause->text(), LoadResString(IDS_PAUSE));
+    // While the stream starts, a click pauses it, and the buttons say so.
+    auto* stripButton = views.strip->findChild<QToolButton*>("playPause");
+    QCOMPARE(views.playPause->text(), LoadResString(IDS_PAUSE));
+    QCOMPARE(stripButton->toolTip(), QStringLiteral("暂停"));
+    views.commands.Run(IDC_PLAYER_STOP);
+    QCOMPARE(views.playPause->text(), LoadResString(IDS_PLAY));
+    QCOMPARE(stripButton->toolTip(), QStringLiteral("播放"));
+    QTRY_COMPARE(views.player().PlayState(), Player::State::Paused);
+    QCOMPARE(views.playPause->text(), LoadResString(IDS_PLAY));
+    views.commands.Run(IDC_PLAYER_STOP);
+    QTRY_COMPARE(views.player().PlayState(), Player::State::Playing);
+    QCOMPARE(views.playPause->text(), LoadResString(IDS_PAUSE));
     QVERIFY(SameIcon(views.playPause->icon(), ResourceIcons::icon(IDI_STOP)));
+    QCOMPARE(stripButton->toolTip(), QStringLiteral("暂停"));
 
     views.commands.Run(IDC_PLAYER_STOP);
     QTRY_COMPARE(views.playPause->text(), LoadResString(IDS_PLAY));
     QVERIFY(SameIcon(views.playPause->icon(), ResourceIcons::icon(IDI_AUDITION)));
-    QCOMPARE(views.player().PlayState(), Player::State::Paused);
+    QTRY_COMPARE(views.player().PlayState(), Player::State::Paused);
 
     views.commands.Run(IDC_PLAYER_STOP);
     QTRY_COMPARE(views.playPause->text(), LoadResString(IDS_PAUSE));

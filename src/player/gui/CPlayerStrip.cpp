@@ -95,14 +95,16 @@ QString CPlayerStrip::TimeText(qint64 milliseconds) {
 }
 
 void CPlayerStrip::OnPlayStateChange() {
-    const bool playing = m_player.PlayState() == Player::State::Playing;
+    // The face offers what a click does, as the player's request decides it.
+    const bool pauses = m_player.PlayRequested();
     m_playPause->setIcon(
-        style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
-    m_playPause->setToolTip(playing ? QStringLiteral("暂停") : QStringLiteral("播放"));
-    const bool active = playing || m_player.PlayState() == Player::State::Transitioning;
+        style()->standardIcon(pauses ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+    m_playPause->setToolTip(pauses ? QStringLiteral("暂停") : QStringLiteral("播放"));
+    const Player::State state = m_player.PlayState();
+    const bool active = state == Player::State::Playing || state == Player::State::Transitioning;
     if (active && !m_timer.isActive())
         m_timer.start(kRefreshMs, this);
-    else if (!active && m_player.PlayState() != Player::State::Paused)
+    else if (!active && state != Player::State::Paused)
         m_timer.stop();
     Refresh();
 }

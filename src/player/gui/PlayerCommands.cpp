@@ -174,10 +174,11 @@ void PlayerCommands::OnPlayListCommand(int id) {
     }
 }
 
-// The button shows what a click would do.
+// The button shows what a click would do, which the request decides even
+// while the stream is still on its way.
 void PlayerCommands::OnPlayStateChange() {
     QPushButton* button = m_views.playPause;
-    if (m_player->PlayState() == Player::State::Playing) {
+    if (m_player->PlayRequested()) {
         if (button->text() != LoadResString(IDS_PAUSE)) {
             button->setText(LoadResString(IDS_PAUSE));
             button->setIcon(ResourceIcons::icon(IDI_STOP));
