@@ -326,7 +326,8 @@ void TestPlayerGui::seekSliderFollowsAndSeeks() {
     emit slider->sliderReleased();
     QTRY_VERIFY(qAbs(views.player().Position() - 4500) < 1000);
     QTRY_VERIFY(slider->value() >= 4000);
-    QVERIFY(time->text().startsWith("0:04") || time->text().startsWith("0:05"));
+    // The label follows on the strip's next refresh.
+    QTRY_VERIFY(time->text().startsWith("0:04") || time->text().startsWith("0:05"));
 }
 
 void TestPlayerGui::timeText_data() {
