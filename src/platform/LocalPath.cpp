@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -99,6 +100,11 @@ QString display(QStringView path) {
 QString fileName(QStringView path) {
     const qsizetype separator = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
     return separator < 0 ? QString() : path.sliced(separator + 1).toString();
+}
+
+bool isSpecialFile(QStringView path) {
+    struct stat info {};
+    return ::stat(toBytes(path).constData(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
 QString absolute(QStringView path) {

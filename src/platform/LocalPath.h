@@ -28,4 +28,9 @@ QString absolute(QStringView path);
 // The part after the last '/' or '\'; empty when there is neither.
 QString fileName(QStringView path);
 
+// True when something other than a regular file stands at path, links
+// followed: a FIFO, a device, a socket or a folder. Opening one to read it
+// may block for ever or never end. A missing path is none of these.
+bool isSpecialFile(QStringView path);
+
 } // namespace LocalPath

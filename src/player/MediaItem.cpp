@@ -112,6 +112,8 @@ unsigned AudioBitRate(GstDiscovererInfo* info) {
 
 MediaItem MediaItem::NewMedia(const QString& path) {
     MediaItem item(path);
+    if (!item.CanOpen())
+        return item;
     if (!item.ReadWithTagLib())
         item.ReadWithDiscoverer();
     return item;
@@ -119,6 +121,12 @@ MediaItem MediaItem::NewMedia(const QString& path) {
 
 QString MediaItem::GetItemInfo(const QString& attribute) const {
     return m_attributes.value(attribute);
+}
+
+// Both readers would wait for ever on a FIFO's writer, on the window's
+// thread.
+bool MediaItem::CanOpen() const {
+    return !LocalPath::isSpecialFile(m_path);
 }
 
 bool MediaItem::ReadWithTagLib() {
@@ -170,6 +178,8 @@ bool MediaItem::ReadWithDiscoverer() {
 }
 
 bool MediaItem::SetItemInfo(const QString& attribute, const QString& value) {
+    if (!CanOpen())
+        return false;
     GbkTagText::Install();
     const QByteArray bytes = LocalPath::toBytes(m_path);
     TagLib::FileRef file(bytes.constData());

@@ -8,7 +8,8 @@
 // "Artist", "Genre", "WM/Year", "BitRate" (bits per second) and "FileSize"
 // (bytes). Tags come through TagLib; a file TagLib cannot open (RealMedia) is
 // asked of GStreamer's discoverer. A file nobody can read has no attributes:
-// every text is empty.
+// every text is empty; so has anything at the path that is not a regular
+// file, which is never opened.
 class MediaItem {
 public:
     // path: as LocalPath keeps it (foreign name bytes survive).
@@ -24,6 +25,7 @@ public:
 
 private:
     explicit MediaItem(const QString& path) : m_path(path) {}
+    bool CanOpen() const;
     bool ReadWithTagLib();
     bool ReadWithDiscoverer();
 

@@ -1,6 +1,7 @@
 #include "PlayListController.h"
 
 #include "LibraryListModel.h"
+#include "LocalPath.h"
 #include "MediaItem.h"
 #include "Player.h"
 #include "TagReader.h"
@@ -17,32 +18,42 @@ void PlayListController::Append(const MediaFileInfo& record) {
     m_player.InsertItem(m_player.Count(), MediaItem::NewMedia(record.path));
 }
 
-void PlayListController::StartIfFirst(bool wasEmpty) {
+QString PlayListController::NameOf(const QString& path) {
+    return LocalPath::display(LocalPath::fileName(path));
+}
+
+void PlayListController::Finish(bool wasEmpty, const QStringList& leftOut) {
     if (wasEmpty && m_player.Count() > 0)
         m_player.PlayList();
+    if (!leftOut.isEmpty())
+        emit filesLeftOut(leftOut);
 }
 
 void PlayListController::AppendRecords(const std::vector<MediaFileInfo>& records) {
     const bool wasEmpty = m_rows.rowCount() == 0;
-    for (const MediaFileInfo& record : records)
-        Append(record);
-    StartIfFirst(wasEmpty);
+    QStringList leftOut;
+    for (const MediaFileInfo& record : records) {
+        if (LocalPath::isSpecialFile(record.path))
+            leftOut << NameOf(record.path);
+        else
+            Append(record);
+    }
+    Finish(wasEmpty, leftOut);
 }
 
 int PlayListController::OpenFiles(const QStringList& paths) {
     const bool wasEmpty = m_rows.rowCount() == 0;
-    int added = 0;
+    QStringList leftOut;
     // The record and the item come from one reading, so a file is listed in
     // both or in neither.
     for (const QString& path : paths) {
-        const std::optional<MediaFileInfo> record = TagReader::ReadMediaInfo(path);
-        if (!record)
-            continue;
-        Append(*record);
-        ++added;
+        if (const std::optional<MediaFileInfo> record = TagReader::ReadMediaInfo(path))
+            Append(*record);
+        else
+            leftOut << NameOf(path);
     }
-    StartIfFirst(wasEmpty);
-    return added;
+    Finish(wasEmpty, leftOut);
+    return int(paths.size() - leftOut.size());
 }
 
 void PlayListController::PlayRow(int row) {
@@ -68,10 +79,7 @@ void PlayListController::Clear() {
 }
 
 void PlayListController::TogglePlayPause() {
-    if (m_player.PlayState() == Player::State::Playing)
-        m_player.Pause();
-    else
-        m_player.Play();
+    m_player.TogglePlayPause();
 }
 
 void PlayListController::ToggleLoop() {

@@ -19,7 +19,8 @@ public:
     PlayListController(LibraryListModel& rows, Player& player, QObject* parent = nullptr);
 
     // Library rows in the order given; the first of them starts playing when
-    // the list was empty.
+    // the list was empty. A row whose file is no longer a regular file (a
+    // FIFO, a folder) is left out.
     void AppendRecords(const std::vector<MediaFileInfo>& records);
     // Files from disk in the order given; files without a positive duration
     // are left out. Returns how many were added.
@@ -33,9 +34,16 @@ public:
     void TogglePlayPause();
     void ToggleLoop();
 
+signals:
+    // Names of the files an add or open left out, after it.
+    void filesLeftOut(const QStringList& names);
+
 private:
     void Append(const MediaFileInfo& record);
-    void StartIfFirst(bool wasEmpty);
+    static QString NameOf(const QString& path);
+    // Starts the first file when the list was empty, and tells what was left
+    // out.
+    void Finish(bool wasEmpty, const QStringList& leftOut);
     void OnRowsSorted(const QList<int>& order);
 
     LibraryListModel& m_rows;

@@ -41,6 +41,9 @@ public:
     // Why the player is not ready, or why the last play failed.
     QString LastError() const { return m_lastError; }
 
+    // An http or https address, which the player streams.
+    static bool IsWebAddress(const QString& location);
+
     // The http proxy for addresses the player streams.
     void SetProxy(const MiniBrowser::Proxy& proxy);
 
@@ -52,6 +55,12 @@ public:
 
     void Play();
     void Pause();
+    // Pauses what was last asked to play, else plays: the request decides,
+    // since the state follows it only once the pipeline gets there.
+    void TogglePlayPause();
+    // Whether playing was last asked for, so that a toggle now pauses;
+    // what the play buttons show.
+    bool PlayRequested() const { return m_target == State::Playing; }
     void Stop();
     void PlayItem(int index);
 
@@ -64,7 +73,7 @@ public:
     QString CurrentTitle() const;
 
     int Count() const { return int(m_items.size()); }
-    const MediaItem& Item(int index) const { return m_items[size_t(index)]; }
+    const MediaItem& Item(int index) const { return m_items[size_t(index)].media; }
     void InsertItem(int index, const MediaItem& media);
     void RemoveItem(int index);
     void Clear();
@@ -84,10 +93,14 @@ public:
     void SetMuted(bool muted);
 
 signals:
+    // The state or the request changed.
     void PlayStateChange();
     void CurrentItemChange();
-    // The last play failed; LastError says why.
-    void playFailed(const QString& reason);
+    // A file or address could not be played (file: its name); LastError
+    // says why. The list goes on with its next item.
+    void playFailed(const QString& file);
+    // The desktop's output found no sound device and plays into silence.
+    void audioOutputMissing();
 
 private:
     static int OnBusMessage(GstBus* bus, GstMessage* message, void* self);
@@ -99,8 +112,30 @@ private:
     void OnEndOfStream();
     void OnError(GstMessage* message);
 
-    void Start(const QString& uri);
+    // A list item with a key of its own, so the item handed to the streaming
+    // thread is found again whatever the list did meanwhile.
+    struct Entry {
+        MediaItem media;
+        quint64 key;
+    };
+
+    // Plays location from its start; false, the failure told, when it
+    // cannot even begin.
+    bool Start(const QString& location);
+    // Plays the item at index, or when it cannot begin the next ones, until
+    // one begins or every playable item has failed in a row.
+    void StartFrom(int index);
+    // Stops the pipeline and drops what the stopped stream left on the bus.
+    void Halt();
+    void Report(const QString& location, const QString& reason);
+    // After a failure at index (-1: the audition) goes on with the list.
+    void SkipFailed(int index);
+    int IndexOf(quint64 key) const;
+    int PlayableCount() const;
+    bool OutputIsSilent() const;
+    static QString LocalProblem(const QString& location);
     void SetState(State state);
+    void SetTarget(State target);
     void SetCurrent(int index);
     // The next playable index after `from`, wrapping when looping; -1 for none.
     int NextPlayable(int from) const;
@@ -109,19 +144,43 @@ private:
     static QString UriFor(const QString& location);
 
     GstElement* m_playbin = nullptr;
+    // The desktop's output, null when a sink was given.
+    GstElement* m_autoSink = nullptr;
+    bool m_bOutputChecked = false;
+    // Failures in a row while going down the list: when every playable item
+    // failed the list stops instead of going round.
+    int m_failures = 0;
     unsigned m_busWatch = 0;
     QString m_lastError;
     QString m_url;
     QString m_urlTitle;
-    std::vector<MediaItem> m_items;
+    std::vector<Entry> m_items;
+    quint64 m_lastKey = 0;
     int m_current = -1;
     bool m_bLoop = false;
+    // What the pipeline reports, and what was last asked of it.
     State m_state = State::Undefined;
-    bool m_bWantPlaying = false;
+    State m_target = State::Stopped;
+    // The path of the queued item, kept when it leaves the list before it
+    // starts.
+    QString m_leftQueuedPath;
 
     // Read by the streaming thread when the current item is about to end.
     mutable QMutex m_nextLock;
     QByteArray m_nextUri;
+    QString m_nextPath;
+    // Keys of the item m_nextUri names and of the one handed to playbin
+    // when the last ended; 0 for none.
+    quint64 m_armed = 0;
+    quint64 m_queued = 0;
+    // The next item the streaming thread would not hand over; the list goes
+    // on past it once the current one ends.
+    struct Refusal {
+        quint64 key = 0;
+        QString path;
+        QString reason;
+    };
+    Refusal m_refused;
     QByteArray m_proxyUri;
     QByteArray m_proxyUser;
     QByteArray m_proxyPassword;

@@ -5,6 +5,10 @@
 
 #include <QString>
 
+#include <gst/gst.h>
+
+#include <vector>
+
 // Sinks and sample files shared by the player's tests.
 namespace PlayerTestKit {
 
@@ -20,5 +24,33 @@ inline QString Sample(const char* name) {
 inline MediaFileInfo Record(const char* name) {
     return TagReader::ReadMediaInfo(Sample(name)).value_or(MediaFileInfo{});
 }
+
+// Leaves the desktop's output no device to choose, as on a machine without
+// sound, for as long as it lives.
+class NoSoundDevice {
+public:
+    NoSoundDevice() {
+        gst_init(nullptr, nullptr);
+        m_sinks = gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_SINK |
+                                                            GST_ELEMENT_FACTORY_TYPE_MEDIA_AUDIO,
+                                                        GST_RANK_MARGINAL);
+        for (GList* sink = m_sinks; sink; sink = sink->next) {
+            m_ranks.push_back(gst_plugin_feature_get_rank(GST_PLUGIN_FEATURE(sink->data)));
+            gst_plugin_feature_set_rank(GST_PLUGIN_FEATURE(sink->data), GST_RANK_NONE);
+        }
+    }
+    ~NoSoundDevice() {
+        size_t i = 0;
+        for (GList* sink = m_sinks; sink; sink = sink->next)
+            gst_plugin_feature_set_rank(GST_PLUGIN_FEATURE(sink->data), m_ranks[i++]);
+        gst_plugin_feature_list_free(m_sinks);
+    }
+    NoSoundDevice(const NoSoundDevice&) = delete;
+    NoSoundDevice& operator=(const NoSoundDevice&) = delete;
+
+private:
+    GList* m_sinks = nullptr;
+    std::vector<guint> m_ranks;
+};
 
 } // namespace PlayerTestKit

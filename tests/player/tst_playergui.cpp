@@ -15,15 +15,21 @@
 #include "TagReader.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace Res;
 
@@ -97,9 +103,13 @@ private slots:
     void timeText_data();
     void timeText();
     void withoutAPlayerAuditionSaysSo();
+    void statusLineTellsWhatCannotPlay_data();
+    void statusLineTellsWhatCannotPlay();
+    void longTitlesAreElided();
 
 private:
     DemoEngineServer m_engine{MELODEX_SAMPLES_DIR};
+    QTemporaryDir m_dir;
 };
 
 void TestPlayerGui::initTestCase() {
@@ -109,34 +119,49 @@ void TestPlayerGui::initTestCase() {
 void TestPlayerGui::auditionPicksItsSource_data() {
     QTest::addColumn<bool>("result");
     QTest::addColumn<bool>("download");
+    QTest::addColumn<QString>("resultLink");
+    QTest::addColumn<QString>("downloadLink");
     QTest::addColumn<QString>("savedPath");
     QTest::addColumn<QString>("expected");
     const QString link = "http://127.0.0.1:9/result.mp3";
-    const QString downloadLink = "http://127.0.0.1:9/download.mp3";
-    QTest::newRow("both selected: the result wins") << true << true << Sample("etude.mp3") << link;
+    const QString downloadLink = "HTTPS://127.0.0.1:9/download.mp3";
+    QTest::newRow("both selected: the result wins")
+        << true << true << link << downloadLink << Sample("etude.mp3") << link;
     QTest::newRow("finished download: its file")
-        << false << true << Sample("etude.mp3") << Sample("etude.mp3");
-    QTest::newRow("unfinished download: its link") << false << true << QString() << downloadLink;
-    QTest::newRow("nothing selected") << false << false << QString() << QString();
+        << false << true << link << downloadLink << Sample("etude.mp3") << Sample("etude.mp3");
+    QTest::newRow("unfinished download: its link")
+        << false << true << link << downloadLink << QString() << downloadLink;
+    QTest::newRow("nothing selected")
+        << false << false << link << downloadLink << QString() << QString();
+    // Links come from remote pages and never name a local file.
+    QTest::newRow("result link to a local path")
+        << true << false << Sample("etude.mp3") << downloadLink << QString() << QString();
+    QTest::newRow("result link to a file address")
+        << true << false << "file:///dev/zero" << downloadLink << QString() << QString();
+    QTest::newRow("download link to a local path")
+        << false << true << link << Sample("etude.mp3") << QString() << QString();
 }
 
 void TestPlayerGui::auditionPicksItsSource() {
     QFETCH(bool, result);
     QFETCH(bool, download);
+    QFETCH(QString, resultLink);
+    QFETCH(QString, downloadLink);
     QFETCH(QString, savedPath);
     QFETCH(QString, expected);
     Views views(kFastSink);
-    views.results->Model().AppendResult(
-        {"result", "", "", "", "", "http://127.0.0.1:9/result.mp3", 1});
-    views.addDownload("http://127.0.0.1:9/download.mp3", savedPath);
+    views.results->Model().AppendResult({"result", "", "", "", "", resultLink, 1});
+    views.addDownload(downloadLink, savedPath);
     if (result)
         Select(views.results, 0);
     if (download)
         Select(views.downloads, 0);
     views.commands.Run(ID_AUDITION);
     QCOMPARE(views.player().URL(), expected);
-    if (result)
+    if (result && !expected.isEmpty())
         QCOMPARE(views.player().CurrentTitle(), QString("result"));
+    if ((result || download) && expected.isEmpty())
+        QVERIFY(views.status->text().contains("http"));
     // An audition adds nothing to the play list.
     QCOMPARE(views.playList->Model().rowCount(), 0);
 }
@@ -159,13 +184,25 @@ void TestPlayerGui::playButtonFollowsThePlayState() {
     views.addLibraryRows({"moonlight.mp3"});
     Select(views.library, 0);
     views.commands.Run(IDC_PLAYER_ADD);
-    QTRY_COMPARE(views.playPause->text(), LoadResString(IDS_PAUSE));
+    // While the stream starts, a click pauses it, and the buttons say so.
+    auto* stripButton = views.strip->findChild<QToolButton*>("playPause");
+    QCOMPARE(views.playPause->text(), LoadResString(IDS_PAUSE));
+    QCOMPARE(stripButton->toolTip(), QStringLiteral("暂停"));
+    views.commands.Run(IDC_PLAYER_STOP);
+    QCOMPARE(views.playPause->text(), LoadResString(IDS_PLAY));
+    QCOMPARE(stripButton->toolTip(), QStringLiteral("播放"));
+    QTRY_COMPARE(views.player().PlayState(), Player::State::Paused);
+    QCOMPARE(views.playPause->text(), LoadResString(IDS_PLAY));
+    views.commands.Run(IDC_PLAYER_STOP);
+    QTRY_COMPARE(views.player().PlayState(), Player::State::Playing);
+    QCOMPARE(views.playPause->text(), LoadResString(IDS_PAUSE));
     QVERIFY(SameIcon(views.playPause->icon(), ResourceIcons::icon(IDI_STOP)));
+    QCOMPARE(stripButton->toolTip(), QStringLiteral("暂停"));
 
     views.commands.Run(IDC_PLAYER_STOP);
     QTRY_COMPARE(views.playPause->text(), LoadResString(IDS_PLAY));
     QVERIFY(SameIcon(views.playPause->icon(), ResourceIcons::icon(IDI_AUDITION)));
-    QCOMPARE(views.player().PlayState(), Player::State::Paused);
+    QTRY_COMPARE(views.player().PlayState(), Player::State::Paused);
 
     views.commands.Run(IDC_PLAYER_STOP);
     QTRY_COMPARE(views.playPause->text(), LoadResString(IDS_PAUSE));
@@ -289,7 +326,8 @@ void TestPlayerGui::seekSliderFollowsAndSeeks() {
     emit slider->sliderReleased();
     QTRY_VERIFY(qAbs(views.player().Position() - 4500) < 1000);
     QTRY_VERIFY(slider->value() >= 4000);
-    QVERIFY(time->text().startsWith("0:04") || time->text().startsWith("0:05"));
+    // The label follows on the strip's next refresh.
+    QTRY_VERIFY(time->text().startsWith("0:04") || time->text().startsWith("0:05"));
 }
 
 void TestPlayerGui::timeText_data() {
@@ -320,6 +358,81 @@ void TestPlayerGui::withoutAPlayerAuditionSaysSo() {
     Select(views.library, 0);
     views.commands.Run(IDC_PLAYER_ADD);
     QCOMPARE(views.itemPaths(), views.playListPaths());
+}
+
+// command: what takes the file, an audition of a download saved there, a
+// library row of it, or the open dialog given it and a good file.
+void TestPlayerGui::statusLineTellsWhatCannotPlay_data() {
+    QTest::addColumn<QString>("sink");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("savedPath");
+    QTest::addColumn<QString>("status");
+    const QString fifo = m_dir.filePath("pipe.mp3");
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString text = m_dir.filePath("words.mp3");
+    QFile file(text);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("plain words, no frames\n").repeated(100));
+    QTest::newRow("no sound device") << QString() << int(IDC_AUDITION) << Sample("etude.mp3")
+                                     << QStringLiteral("无法试听：没有可用的声音设备");
+    QTest::newRow("download saved as a FIFO")
+        << kFastSink << int(IDC_AUDITION) << fifo << QStringLiteral("无法播放：pipe.mp3");
+    QTest::newRow("download saved as a directory")
+        << kFastSink << int(IDC_AUDITION) << m_dir.path()
+        << "无法播放：" + QFileInfo(m_dir.path()).fileName();
+    QTest::newRow("library row now a FIFO")
+        << kFastSink << int(IDC_PLAYER_ADD) << fifo << QStringLiteral("无法添加：pipe.mp3");
+    QTest::newRow("opened FIFO") << kFastSink << int(IDC_PLAYER_OPEN) << fifo
+                                 << QStringLiteral("无法添加：pipe.mp3");
+    QTest::newRow("opened text") << kFastSink << int(IDC_PLAYER_OPEN) << text
+                                 << QStringLiteral("无法添加：words.mp3");
+}
+
+void TestPlayerGui::statusLineTellsWhatCannotPlay() {
+    QFETCH(QString, sink);
+    QFETCH(int, command);
+    QFETCH(QString, savedPath);
+    QFETCH(QString, status);
+    NoSoundDevice noDevice;
+    Views views(sink);
+    if (command == IDC_AUDITION) {
+        views.addDownload(m_engine.Base() + "/songs/m0/1.mp3", savedPath);
+        Select(views.downloads, 0);
+    } else if (command == IDC_PLAYER_ADD) {
+        MediaFileInfo row = Record("etude.mp3");
+        row.path = savedPath;
+        views.library->Model().InsertRecord(row, 0);
+        Select(views.library, 0);
+    }
+    views.commands.Run(command);
+    if (command == IDC_PLAYER_OPEN) {
+        auto* dialog = views.window.findChild<QFileDialog*>();
+        QVERIFY(dialog);
+        emit dialog->filesSelected({savedPath, Sample("etude.mp3")});
+        QCOMPARE(views.playListPaths(), QStringList({Sample("etude.mp3")}));
+    }
+    QTRY_COMPARE(views.status->text(), status);
+    views.player().Stop();
+}
+
+// The strip keeps its width whatever plays; the tip holds the whole title.
+void TestPlayerGui::longTitlesAreElided() {
+    Views views(kClockSink);
+    views.window.resize(420, 80);
+    views.strip->setGeometry(0, 0, 420, 64);
+    views.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&views.window));
+    const QString title = QStringLiteral("一首名字很长很长的歌").repeated(8);
+    views.player().SetURL(Sample("moonlight.mp3"), title);
+    auto* label = views.strip->findChild<QLabel*>("title");
+    QTRY_COMPARE(label->toolTip(), title);
+    QVERIFY(label->text().endsWith(QChar(0x2026)));
+    QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+    QCOMPARE(views.strip->width(), 420);
+
+    views.strip->setGeometry(0, 0, 4000, 64);
+    QTRY_COMPARE(label->text(), title);
+    views.player().Stop();
 }
 
 QTEST_MAIN(TestPlayerGui)

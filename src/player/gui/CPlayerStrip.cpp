@@ -31,6 +31,8 @@ CPlayerStrip::CPlayerStrip(Player& player, QWidget* parent) : QWidget(parent), m
     m_volume->setToolTip(QStringLiteral("音量"));
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("title"));
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_title->installEventFilter(this);
     m_time = new QLabel(TimeText(-1) + QStringLiteral(" / ") + TimeText(-1), this);
     m_time->setObjectName(QStringLiteral("time"));
 
@@ -49,7 +51,7 @@ CPlayerStrip::CPlayerStrip(Player& player, QWidget* parent) : QWidget(parent), m
     rows->addLayout(top);
     rows->addLayout(bottom);
 
-    connect(m_playPause, &QToolButton::clicked, this, &CPlayerStrip::OnPlayPause);
+    connect(m_playPause, &QToolButton::clicked, &m_player, &Player::TogglePlayPause);
     connect(m_stop, &QToolButton::clicked, &m_player, &Player::Stop);
     connect(m_mute, &QToolButton::clicked, this, &CPlayerStrip::OnMute);
     connect(m_seek, &QSlider::sliderReleased, this, &CPlayerStrip::OnSeek);
@@ -66,7 +68,7 @@ CPlayerStrip::CPlayerStrip(Player& player, QWidget* parent) : QWidget(parent), m
     m_player.SetVolume(kDefaultVolume);
     setEnabled(m_player.IsReady());
     if (!m_player.IsReady())
-        m_title->setText(QStringLiteral("播放器不可用：%1").arg(m_player.LastError()));
+        SetTitle(QStringLiteral("播放器不可用：%1").arg(m_player.LastError()));
     OnPlayStateChange();
 }
 
@@ -93,23 +95,18 @@ QString CPlayerStrip::TimeText(qint64 milliseconds) {
 }
 
 void CPlayerStrip::OnPlayStateChange() {
-    const bool playing = m_player.PlayState() == Player::State::Playing;
+    // The face offers what a click does, as the player's request decides it.
+    const bool pauses = m_player.PlayRequested();
     m_playPause->setIcon(
-        style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
-    m_playPause->setToolTip(playing ? QStringLiteral("暂停") : QStringLiteral("播放"));
-    const bool active = playing || m_player.PlayState() == Player::State::Transitioning;
+        style()->standardIcon(pauses ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+    m_playPause->setToolTip(pauses ? QStringLiteral("暂停") : QStringLiteral("播放"));
+    const Player::State state = m_player.PlayState();
+    const bool active = state == Player::State::Playing || state == Player::State::Transitioning;
     if (active && !m_timer.isActive())
         m_timer.start(kRefreshMs, this);
-    else if (!active && m_player.PlayState() != Player::State::Paused)
+    else if (!active && state != Player::State::Paused)
         m_timer.stop();
     Refresh();
-}
-
-void CPlayerStrip::OnPlayPause() {
-    if (m_player.PlayState() == Player::State::Playing)
-        m_player.Pause();
-    else
-        m_player.Play();
 }
 
 void CPlayerStrip::OnSeek() {
@@ -123,7 +120,8 @@ void CPlayerStrip::OnMute() {
 }
 
 void CPlayerStrip::Refresh() {
-    m_title->setText(m_player.IsReady() ? m_player.CurrentTitle() : m_title->text());
+    if (m_player.IsReady())
+        SetTitle(m_player.CurrentTitle());
     if (m_mute->icon().isNull())
         OnMute();
     const Player::State state = m_player.PlayState();
@@ -134,6 +132,25 @@ void CPlayerStrip::Refresh() {
     if (!m_seek->isSliderDown())
         m_seek->setValue(int(std::min(position, std::max<qint64>(0, duration))));
     m_time->setText(TimeText(stopped ? -1 : position) + QStringLiteral(" / ") + TimeText(duration));
+}
+
+void CPlayerStrip::SetTitle(const QString& title) {
+    if (title == m_fullTitle)
+        return;
+    m_fullTitle = title;
+    m_title->setToolTip(title);
+    ElideTitle();
+}
+
+void CPlayerStrip::ElideTitle() {
+    m_title->setText(
+        m_title->fontMetrics().elidedText(m_fullTitle, Qt::ElideRight, m_title->width()));
+}
+
+bool CPlayerStrip::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_title && event->type() == QEvent::Resize)
+        ElideTitle();
+    return QWidget::eventFilter(watched, event);
 }
 
 void CPlayerStrip::timerEvent(QTimerEvent* event) {

@@ -24,13 +24,16 @@ public:
 
 protected:
     void timerEvent(QTimerEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QToolButton* AddButton(const char* name, const QString& tip);
     void OnPlayStateChange();
-    void OnPlayPause();
     void OnSeek();
     void OnMute();
+    // Long titles are cut to the room there is; the tip shows them whole.
+    void SetTitle(const QString& title);
+    void ElideTitle();
 
     Player& m_player;
     QToolButton* m_playPause;
@@ -40,5 +43,6 @@ private:
     QSlider* m_volume;
     QLabel* m_title;
     QLabel* m_time;
+    QString m_fullTitle;
     QBasicTimer m_timer;
 };

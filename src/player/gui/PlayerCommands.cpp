@@ -19,6 +19,12 @@ using namespace Res;
 
 namespace {
 const QString kMusicFilter = QStringLiteral("音乐文件(*.mp3 *.rm *.wma);;All files(*)");
+
+// Links come from remote pages: they may only name a web address, never a
+// local file.
+QString WebLink(const QString& link) {
+    return Player::IsWebAddress(link) ? link : QString();
+}
 } // namespace
 
 PlayerCommands::PlayerCommands(const Views& views, const QString& audioSink, QWidget* parent)
@@ -28,6 +34,14 @@ PlayerCommands::PlayerCommands(const Views& views, const QString& audioSink, QWi
     connect(m_player.get(), &Player::PlayStateChange, this, &PlayerCommands::OnPlayStateChange);
     connect(m_player.get(), &Player::CurrentItemChange, this, &PlayerCommands::OnCurrentItemChange);
     connect(m_player.get(), &Player::playFailed, this, &PlayerCommands::OnPlayFailed);
+    connect(m_player.get(), &Player::audioOutputMissing, this, [this] {
+        m_views.statusLine->setText(QStringLiteral("无法试听：没有可用的声音设备"));
+    });
+    connect(m_playList.get(), &PlayListController::filesLeftOut, this,
+            [this](const QStringList& names) {
+                m_views.statusLine->setText(
+                    QStringLiteral("无法添加：%1").arg(names.join(QStringLiteral("、"))));
+            });
     connect(views.library, &CLibraryList::playRequested, this, &PlayerCommands::AddLibraryRows);
     connect(views.playList, &CLibraryList::playListCommand, this,
             &PlayerCommands::OnPlayListCommand);
@@ -92,7 +106,7 @@ PlayerCommands::AuditionSource PlayerCommands::ChooseAudition() const {
     const QList<int> results = m_views.results->SelectedRows();
     if (!results.isEmpty()) {
         const ResultListModel& rows = m_views.results->Model();
-        return {rows.Text(results.first(), ResultListModel::AddressColumn),
+        return {WebLink(rows.Text(results.first(), ResultListModel::AddressColumn)),
                 rows.Text(results.first(), ResultListModel::TitleColumn)};
     }
     const QList<int> downloads = m_views.downloads->SelectedRows();
@@ -101,7 +115,7 @@ PlayerCommands::AuditionSource PlayerCommands::ChooseAudition() const {
     const ResultListModel& rows = m_views.downloads->Model();
     const int row = downloads.first();
     const QString path = rows.Text(row, ResultListModel::PathColumn);
-    return {path.isEmpty() ? rows.Text(row, ResultListModel::AddressColumn) : path,
+    return {path.isEmpty() ? WebLink(rows.Text(row, ResultListModel::AddressColumn)) : path,
             rows.Text(row, ResultListModel::TitleColumn)};
 }
 
@@ -109,6 +123,9 @@ void PlayerCommands::Audition() {
     const AuditionSource source = ChooseAudition();
     if (!source.address.isEmpty())
         AuditionAddress(source.address, source.title);
+    else if (!m_views.results->SelectedRows().isEmpty() ||
+             !m_views.downloads->SelectedRows().isEmpty())
+        m_views.statusLine->setText(QStringLiteral("无法试听：只能试听 http 或 https 链接"));
 }
 
 void PlayerCommands::AuditionAddress(const QString& address, const QString& title) {
@@ -157,10 +174,11 @@ void PlayerCommands::OnPlayListCommand(int id) {
     }
 }
 
-// The button shows what a click would do.
+// The button shows what a click would do, which the request decides even
+// while the stream is still on its way.
 void PlayerCommands::OnPlayStateChange() {
     QPushButton* button = m_views.playPause;
-    if (m_player->PlayState() == Player::State::Playing) {
+    if (m_player->PlayRequested()) {
         if (button->text() != LoadResString(IDS_PAUSE)) {
             button->setText(LoadResString(IDS_PAUSE));
             button->setIcon(ResourceIcons::icon(IDI_STOP));
@@ -181,8 +199,8 @@ void PlayerCommands::OnCurrentItemChange() {
         m_views.playList->clearSelection();
 }
 
-void PlayerCommands::OnPlayFailed(const QString& reason) {
-    m_views.statusLine->setText(QStringLiteral("无法播放：%1").arg(reason));
+void PlayerCommands::OnPlayFailed(const QString& file) {
+    m_views.statusLine->setText(QStringLiteral("无法播放：%1").arg(file));
 }
 
 void PlayerCommands::SortPlayList(int column) {

@@ -56,7 +56,7 @@ private:
     void OnPlayListCommand(int id);
     void OnPlayStateChange();
     void OnCurrentItemChange();
-    void OnPlayFailed(const QString& reason);
+    void OnPlayFailed(const QString& file);
     void SortPlayList(int column);
 
     Views m_views;
