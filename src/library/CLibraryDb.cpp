@@ -3,6 +3,7 @@
 #include "LibrarySql.h"
 #include "LocalPath.h"
 #include "SearchFunction.h"
+#include "SearchTable.h"
 
 #include <sqlite3.h>
 
@@ -163,6 +164,17 @@ bool CLibraryDb::OpenQuery(const QString& dbPath, const char* sql, const QVarian
     if (!Open(dbPath))
         return false;
     if (!ReadRows(sql && *sql ? sql : LibrarySql::kAllRows, params)) {
+        CloseQuery();
+        return false;
+    }
+    return true;
+}
+
+bool CLibraryDb::OpenSearch(const QString& dbPath, const QVariantList& params) {
+    if (!Open(dbPath))
+        return false;
+    const char* sql = SearchTable::Ensure(m_db) ? LibrarySql::kSearchTable : LibrarySql::kSearch;
+    if (!ReadRows(sql, params)) {
         CloseQuery();
         return false;
     }

@@ -11,7 +11,15 @@
 
 namespace {
 
-enum Argument { Keyword, KeywordBytes, FirstColumn, PathColumn = 7, ArgumentCount };
+// keyword, keywordBytes, then the columns to join, the path last.
+enum Argument { Keyword, KeywordBytes, FirstColumn };
+constexpr int kLeastArguments = FirstColumn + 1;
+
+// Debian builds SQLite so that LIKE answers false for a BLOB.
+bool LikeRefusesBlobs() {
+    static const bool refuses = sqlite3_compileoption_used("LIKE_DOESNT_MATCH_BLOBS") != 0;
+    return refuses;
+}
 
 // The bytes `||` and LIKE see. Texts and blobs are taken where they lie:
 // asking for text would copy every column value to add a terminating zero.
@@ -62,9 +70,10 @@ bool PatternTooLong(sqlite3_context* context, const LikeMatcher& matcher) {
 }
 
 // The joined columns, or false when one is NULL (the join is NULL then).
-bool JoinColumns(sqlite3_value** argv, std::string& joined) {
+// `||` joins a BLOB's bytes as text whatever LIKE does with a BLOB alone.
+bool JoinColumns(int argc, sqlite3_value** argv, std::string& joined) {
     joined.clear();
-    for (int i = FirstColumn; i <= PathColumn; ++i) {
+    for (int i = FirstColumn; i < argc; ++i) {
         if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
             return false;
         joined += Text(argv[i]);
@@ -77,13 +86,13 @@ enum class Joined { Matches, Fails, FailsWithWholePath };
 // FailsWithWholePath: the keyword is not in the join, which holds the path
 // read from a character boundary as SQLite reads it alone, so the same bytes
 // are not in the path either.
-Joined JoinedMatches(sqlite3_value** argv, LikeMatcher& matcher) {
+Joined JoinedMatches(int argc, sqlite3_value** argv, LikeMatcher& matcher) {
     thread_local std::string joined;
-    if (sqlite3_value_type(argv[Keyword]) == SQLITE_NULL || !JoinColumns(argv, joined))
+    if (sqlite3_value_type(argv[Keyword]) == SQLITE_NULL || !JoinColumns(argc, argv, joined))
         return Joined::Fails;
     if (matcher.Matches(joined))
         return Joined::Matches;
-    const std::string_view path = Text(argv[PathColumn]);
+    const std::string_view path = Text(argv[argc - 1]);
     const bool pathStartsCharacter = path.empty() || (path.front() & 0xC0) != 0x80;
     return pathStartsCharacter && joined.find('\0') == std::string::npos
                ? Joined::FailsWithWholePath
@@ -95,27 +104,30 @@ bool SameBytes(sqlite3_value* a, sqlite3_value* b) {
            Text(a) == Text(b);
 }
 
-bool PathMatches(sqlite3_value** argv, LikeMatcher& matcher) {
-    return sqlite3_value_type(argv[KeywordBytes]) != SQLITE_NULL &&
-           sqlite3_value_type(argv[PathColumn]) != SQLITE_NULL &&
-           matcher.Matches(Text(argv[PathColumn]));
+bool PathMatches(sqlite3_value* keywordBytes, sqlite3_value* path, LikeMatcher& matcher) {
+    return sqlite3_value_type(keywordBytes) != SQLITE_NULL &&
+           sqlite3_value_type(path) != SQLITE_NULL && matcher.Matches(Text(path));
 }
 
 void Search(sqlite3_context* context, int argc, sqlite3_value** argv) {
-    if (argc != ArgumentCount)
+    if (argc < kLeastArguments)
         return sqlite3_result_error(context, "melodex_search: wrong arguments", -1);
+    sqlite3_value* path = argv[argc - 1];
     CachedMatcher joined(context, Keyword, argv[Keyword]);
     if (PatternTooLong(context, joined.Get()))
         return;
-    const Joined answer = JoinedMatches(argv, joined.Get());
+    const Joined answer = JoinedMatches(argc, argv, joined.Get());
     if (answer == Joined::Matches)
         return sqlite3_result_int(context, 1);
     if (answer == Joined::FailsWithWholePath && SameBytes(argv[Keyword], argv[KeywordBytes]))
         return sqlite3_result_int(context, 0);
-    CachedMatcher path(context, KeywordBytes, argv[KeywordBytes]);
-    if (PatternTooLong(context, path.Get()))
+    // Such a LIKE answers before it looks at its pattern's length.
+    if (sqlite3_value_type(path) == SQLITE_BLOB && LikeRefusesBlobs())
+        return sqlite3_result_int(context, 0);
+    CachedMatcher pathMatcher(context, KeywordBytes, argv[KeywordBytes]);
+    if (PatternTooLong(context, pathMatcher.Get()))
         return;
-    sqlite3_result_int(context, PathMatches(argv, path.Get()) ? 1 : 0);
+    sqlite3_result_int(context, PathMatches(argv[KeywordBytes], path, pathMatcher.Get()) ? 1 : 0);
 }
 
 } // namespace
@@ -124,7 +136,7 @@ namespace SearchFunction {
 
 bool Register(sqlite3* db) {
     // Direct only: a view or trigger stored in a foreign file cannot call it.
-    return sqlite3_create_function_v2(db, "melodex_search", ArgumentCount,
+    return sqlite3_create_function_v2(db, "melodex_search", -1,
                                       SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
                                       nullptr, Search, nullptr, nullptr, nullptr) == SQLITE_OK;
 }

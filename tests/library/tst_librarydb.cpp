@@ -50,6 +50,67 @@ QByteArray RandomBytes(QRandomGenerator& random, int pieces) {
     return bytes;
 }
 
+QVariantList SearchParams(const QString& keyword) {
+    return {keyword, LocalPath::fromBytes(CodePage::fromUnicode(keyword))};
+}
+
+QList<int> QueryIds(const QString& path, const char* sql, const QVariantList& params) {
+    CLibraryDb db;
+    QList<int> ids;
+    if (db.OpenQuery(path, sql, params))
+        for (const FileInfoRow& row : db.Rows())
+            ids.append(row.nId);
+    return ids;
+}
+
+QList<int> FoundIds(const QString& path, const QString& keyword) {
+    QList<int> ids;
+    for (const FileInfoRow& row : LocalSearch::Find(path, keyword))
+        ids.append(row.nId);
+    return ids;
+}
+
+// Another program's connection: plain SQLite, without this program's function.
+bool RunForeign(const QString& path, const QByteArray& sql) {
+    sqlite3* db = nullptr;
+    const bool opened =
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+    const bool done =
+        opened && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return done;
+}
+
+bool HasSearchTable(const QString& path) {
+    return RunForeign(path, "SELECT chTags FROM FileInfoSearch");
+}
+
+// The local search, by both of its statements, finds what the joined LIKE finds.
+void CompareWithJoinedLike(const QString& path) {
+    for (const char* text :
+         {"Love", "jazz", "stop", "2003", "月光", "光", "o_e", "%", "zzz", "\u0138a"}) {
+        const QString keyword = QString::fromUtf8(text);
+        const QList<int> like = QueryIds(path, kJoinedLike, SearchParams(keyword));
+        QVERIFY2(QueryIds(path, LibrarySql::kSearch, SearchParams(keyword)) == like, text);
+        QVERIFY2(FoundIds(path, keyword) == like, text);
+    }
+}
+
+constexpr char kUntypedColumns[] =
+    "nClassId, nIndex, chExt, chTitle, chArtist, chAlbum, TimeLength, chYear, chGenre, "
+    "nBitRate, nDataSize, chPath)";
+// BLOB paths (one with 月光 in GBK bytes, one with a cut UTF-8 sequence), a
+// BLOB title, a NULL artist, numbers where texts belong.
+constexpr char kForeignRows[] =
+    "INSERT INTO FileInfo VALUES "
+    "(0, 0, 0, 'mp3', 'Love Song', 'Anna', '', 0, 2003, '', 0, 0, CAST('/jazz/love.mp3' AS BLOB)), "
+    "(1, 0, 1, 'mp3', CAST('Don''t Stop' AS BLOB), NULL, '', 0, '', '', 0, 0, '/jazz/stop.mp3'), "
+    "(2, 0, 2, 'mp3', 'Old', '', '', 0, '', '', 0, 0, x'2F6F6C642FD4C2B9E22E6D7033'), "
+    "(3, 0, 3, 'mp3', '月光', '林', '', 0, 2003.5, '', 0, 0, 12345), "
+    "(4, 0, 4, 'mp3', '', '', '', 0, '', '', 0, 0, x'2F78E4B861'), "
+    "(5, 0, 5, 'mp3', 'o', 'e', '', 0, '', '', 0, 0, '/stop/5.mp3')";
+
 } // namespace
 
 class TestLibraryDb : public QObject {
@@ -63,6 +124,10 @@ private slots:
     void localSearch();
     void searchFunctionAnswersAsJoinedLike_data();
     void searchFunctionAnswersAsJoinedLike();
+    void foreignFileAnswersAsLike_data();
+    void foreignFileAnswersAsLike();
+    void searchTableFollowsOtherPrograms_data();
+    void searchTableFollowsOtherPrograms();
     void likeMatcherAnswersAsSqlite();
     void overlongKeywordFailsLikeLike();
 };
@@ -190,8 +255,78 @@ void TestLibraryDb::searchFunctionAnswersAsJoinedLike() {
                                         "abc.mp3"));
     library.AddRow(5, 14, "ÀB \uFFFF", "", "/u/\u0080.mp3");
     library.AddRow(6, 14, "no artist", "", "/null/月光.mp3");
-    const QVariantList params = {keyword, LocalPath::fromBytes(CodePage::fromUnicode(keyword))};
-    QCOMPARE(library.Ids(LibrarySql::kSearch, params), library.Ids(kJoinedLike, params));
+    const QVariantList params = SearchParams(keyword);
+    const QList<int> like = library.Ids(kJoinedLike, params);
+    QCOMPARE(library.Ids(LibrarySql::kSearch, params), like);
+    QCOMPARE(FoundIds(library.Path(), keyword), like);
+}
+
+void TestLibraryDb::foreignFileAnswersAsLike_data() {
+    QTest::addColumn<QByteArray>("schema");
+    QTest::addColumn<bool>("searchTable");
+    const QByteArray untyped = kUntypedColumns;
+    QTest::newRow("untyped columns")
+        << "CREATE TABLE FileInfo (nId INTEGER PRIMARY KEY, " + untyped << true;
+    QTest::newRow("nId not the row id")
+        << "CREATE TABLE FileInfo (nId INTEGER, " + untyped << false;
+    QTest::newRow("nId a key apart from the row id")
+        << "CREATE TABLE FileInfo (nId INTEGER PRIMARY KEY DESC, " + untyped << false;
+    QTest::newRow("without row id")
+        << "CREATE TABLE FileInfo (nId INTEGER PRIMARY KEY, " + untyped + " WITHOUT ROWID" << false;
+}
+
+void TestLibraryDb::foreignFileAnswersAsLike() {
+    QFETCH(QByteArray, schema);
+    QFETCH(bool, searchTable);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("FileInfo.fif");
+    QVERIFY(RunForeign(path, schema + "; " + kForeignRows));
+    CompareWithJoinedLike(path);
+    QCOMPARE(HasSearchTable(path), searchTable);
+    // The file stays writable for a program that knows nothing of the search.
+    QVERIFY(RunForeign(path, "INSERT INTO FileInfo (nId, chPath) VALUES (9, 'x'); "
+                             "UPDATE FileInfo SET nId = 10 WHERE nId = 9; "
+                             "DELETE FROM FileInfo WHERE nId = 10"));
+}
+
+void TestLibraryDb::searchTableFollowsOtherPrograms_data() {
+    QTest::addColumn<QByteArray>("sql");
+    QTest::newRow("insert") << QByteArray(
+        "INSERT INTO FileInfo (nId, chTitle, chPath) VALUES (10, 'Jazz Love', '/new.mp3')");
+    QTest::newRow("update texts") << QByteArray(
+        "UPDATE FileInfo SET chTitle = 'Love', chPath = '/pop/1.mp3' WHERE nId = 1");
+    QTest::newRow("update id") << QByteArray("UPDATE FileInfo SET nId = 20 WHERE nId = 0");
+    QTest::newRow("delete") << QByteArray("DELETE FROM FileInfo WHERE nId = 2");
+    QTest::newRow("delete all") << QByteArray("DELETE FROM FileInfo");
+    QTest::newRow("insert or replace") << QByteArray(
+        "INSERT OR REPLACE INTO FileInfo (nId, chTitle, chPath) VALUES (1, 'Love', '/r.mp3')");
+    // REPLACE through another key deletes row 1 without its trigger; the
+    // next row 1 comes in under OR IGNORE.
+    QTest::newRow("replace through another key, then ignore")
+        << QByteArray("CREATE UNIQUE INDEX ByPath ON FileInfo (chPath); "
+                      "INSERT OR REPLACE INTO FileInfo (nId, chTitle, chPath) "
+                      "VALUES (12, 'x', '/jazz/stop.mp3'); "
+                      "INSERT OR IGNORE INTO FileInfo (nId, chTitle, chPath) "
+                      "VALUES (1, 'Love', '/z.mp3')");
+    QTest::newRow("table made anew") << "DROP TABLE FileInfo; CREATE TABLE FileInfo (nId INTEGER "
+                                        "PRIMARY KEY, " +
+                                            QByteArray(kUntypedColumns) +
+                                            "; INSERT INTO FileInfo VALUES (5, 0, 0, '', "
+                                            "'Stop Love', '', '', 0, '', '', 0, 0, '/jazz/5.mp3')";
+}
+
+void TestLibraryDb::searchTableFollowsOtherPrograms() {
+    QFETCH(QByteArray, sql);
+    LibraryFixture library;
+    library.AddRow(0, 0, "Love Song", "Anna", "/pop/love.mp3");
+    library.AddRow(1, 12, "Don't Stop", "Bob", "/jazz/stop.mp3");
+    library.AddRow(2, 14, "月光", "林", "/jazz/moon.mp3");
+    QCOMPARE(FoundIds(library.Path(), "Love"), QList<int>{0});
+    QVERIFY(HasSearchTable(library.Path()));
+    QVERIFY(RunForeign(library.Path(), sql));
+    CompareWithJoinedLike(library.Path());
+    library.AddRow(30, 0, "Jazz", "", "/love/30.mp3");
+    CompareWithJoinedLike(library.Path());
 }
 
 void TestLibraryDb::likeMatcherAnswersAsSqlite() {

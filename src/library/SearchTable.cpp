@@ -1,0 +1,128 @@
+#include "SearchTable.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// Stored as written, so the schema check below compares them word for word.
+constexpr char kTable[] = "CREATE TABLE FileInfoSearch (nId INTEGER PRIMARY KEY, chTags TEXT, "
+                          "chPath)";
+// A row is deleted before it is written, never replaced: the conflict clause
+// of the statement that fires a trigger overrides the trigger's own, so
+// OR REPLACE here would turn into the firing statement's OR IGNORE or ABORT.
+// Rows that REPLACE deletes from FileInfo without firing the delete trigger
+// stay behind harmlessly: the search joins FileInfo by nId.
+constexpr char kInsertTrigger[] =
+    "CREATE TRIGGER FileInfoSearchInsert AFTER INSERT ON FileInfo BEGIN "
+    "DELETE FROM FileInfoSearch WHERE nId = NEW.nId; "
+    "INSERT INTO FileInfoSearch VALUES (NEW.nId, "
+    "NEW.chTitle || NEW.chArtist || NEW.chAlbum || NEW.chYear || NEW.chGenre, NEW.chPath); END";
+constexpr char kUpdateTrigger[] =
+    "CREATE TRIGGER FileInfoSearchUpdate AFTER UPDATE ON FileInfo BEGIN "
+    "DELETE FROM FileInfoSearch WHERE nId = OLD.nId; "
+    "DELETE FROM FileInfoSearch WHERE nId = NEW.nId; "
+    "INSERT INTO FileInfoSearch VALUES (NEW.nId, "
+    "NEW.chTitle || NEW.chArtist || NEW.chAlbum || NEW.chYear || NEW.chGenre, NEW.chPath); END";
+constexpr char kDeleteTrigger[] =
+    "CREATE TRIGGER FileInfoSearchDelete AFTER DELETE ON FileInfo BEGIN "
+    "DELETE FROM FileInfoSearch WHERE nId = OLD.nId; END";
+constexpr std::array kSchema = {kTable, kInsertTrigger, kUpdateTrigger, kDeleteTrigger};
+
+constexpr char kFill[] =
+    "INSERT INTO FileInfoSearch SELECT nId, "
+    "chTitle || chArtist || chAlbum || chYear || chGenre, chPath FROM FileInfo";
+constexpr char kDrop[] = "DROP TRIGGER IF EXISTS FileInfoSearchInsert; "
+                         "DROP TRIGGER IF EXISTS FileInfoSearchUpdate; "
+                         "DROP TRIGGER IF EXISTS FileInfoSearchDelete; "
+                         "DROP TABLE IF EXISTS FileInfoSearch";
+constexpr char kStoredSchema[] =
+    "SELECT sql FROM sqlite_schema WHERE name IN ('FileInfoSearch', 'FileInfoSearchInsert', "
+    "'FileInfoSearchUpdate', 'FileInfoSearchDelete')";
+// Where nId is not the row id (no INTEGER PRIMARY KEY, WITHOUT ROWID, or the
+// DESC quirk that makes a separate key index), VACUUM may renumber rows and
+// nId need not be unique: the table would drift from FileInfo.
+constexpr char kIdIsRowId[] =
+    "SELECT (SELECT count(*) FROM pragma_table_info('FileInfo') WHERE pk > 0) = 1 "
+    "AND EXISTS (SELECT 1 FROM pragma_table_info('FileInfo') WHERE pk = 1 "
+    "AND name = 'nId' COLLATE NOCASE AND type = 'INTEGER' COLLATE NOCASE) "
+    "AND NOT EXISTS (SELECT 1 FROM pragma_index_list('FileInfo') WHERE origin = 'pk')";
+// Writes to FileInfo compile the triggers: a trigger that does not fit this
+// file's FileInfo must never reach the file, or every later write fails.
+constexpr std::array kWrites = {"INSERT INTO FileInfo (nId) VALUES (NULL)",
+                                "UPDATE FileInfo SET nId = nId WHERE 0",
+                                "DELETE FROM FileInfo WHERE 0"};
+
+struct StatementFree {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFree>;
+
+Statement Prepare(sqlite3* db, const char* sql) {
+    sqlite3_stmt* raw = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+    return Statement(raw);
+}
+
+bool Run(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool SchemaStands(sqlite3* db) {
+    Statement statement = Prepare(db, kStoredSchema);
+    if (!statement)
+        return false;
+    size_t found = 0;
+    while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+        const auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
+        bool ours = false;
+        for (const char* expected : kSchema)
+            ours = ours || (sql && std::strcmp(sql, expected) == 0);
+        if (!ours)
+            return false;
+        ++found;
+    }
+    return found == kSchema.size();
+}
+
+bool IdIsRowId(sqlite3* db) {
+    Statement statement = Prepare(db, kIdIsRowId);
+    return statement && sqlite3_step(statement.get()) == SQLITE_ROW &&
+           sqlite3_column_int(statement.get(), 0) == 1;
+}
+
+bool WritesCompile(sqlite3* db) {
+    for (const char* sql : kWrites)
+        if (!Prepare(db, sql))
+            return false;
+    return true;
+}
+
+bool Build(sqlite3* db) {
+    if (!Run(db, kDrop))
+        return false;
+    for (const char* sql : kSchema)
+        if (!Run(db, sql))
+            return false;
+    return Run(db, kFill) && WritesCompile(db);
+}
+
+} // namespace
+
+namespace SearchTable {
+
+bool Ensure(sqlite3* db) {
+    if (SchemaStands(db))
+        return true;
+    if (sqlite3_db_readonly(db, "main") != 0 || !IdIsRowId(db) || !Run(db, "BEGIN IMMEDIATE"))
+        return false;
+    if (Build(db) && Run(db, "COMMIT"))
+        return true;
+    Run(db, "ROLLBACK");
+    return false;
+}
+
+} // namespace SearchTable
