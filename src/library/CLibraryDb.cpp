@@ -7,7 +7,10 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <tuple>
 
 namespace {
@@ -72,26 +75,55 @@ Statement Prepare(sqlite3* db, const char* sql, const QVariantList& params) {
     return Bind(raw, params) ? std::move(statement) : nullptr;
 }
 
-QString Text(sqlite3_stmt* statement, int column) {
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return LocalPath::fromBytes(QByteArrayView(bytes, sqlite3_column_bytes(statement, column)));
+// Reads a statement's rows. A text with the same bytes as the one above it
+// in its column shares that row's string: extensions, years, genres, albums
+// and artists mostly repeat from row to row, and a search may read 100,000.
+class RowReader {
+public:
+    explicit RowReader(sqlite3_stmt* statement) : m_statement(statement) {}
+    FileInfoRow Read();
+
+private:
+    QString Text(int column);
+
+    struct Last {
+        bool read = false;
+        std::string bytes;
+        QString text;
+    };
+    sqlite3_stmt* m_statement;
+    std::array<Last, kFileInfoColumns> m_last;
+};
+
+QString RowReader::Text(int column) {
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+    const QByteArrayView view(bytes, sqlite3_column_bytes(m_statement, column));
+    if (!bytes)
+        return LocalPath::fromBytes(view);
+    Last& last = m_last[size_t(column)];
+    if (!last.read || std::string_view(view.data(), size_t(view.size())) != last.bytes) {
+        last.read = true;
+        last.bytes.assign(view.data(), size_t(view.size()));
+        last.text = LocalPath::fromBytes(view);
+    }
+    return last.text;
 }
 
-FileInfoRow ReadRow(sqlite3_stmt* statement) {
+FileInfoRow RowReader::Read() {
     FileInfoRow row;
-    row.nId = sqlite3_column_int(statement, 0);
-    row.nClassId = sqlite3_column_int(statement, 1);
-    row.nIndex = sqlite3_column_int(statement, 2);
-    row.chExt = Text(statement, 3);
-    row.chTitle = Text(statement, 4);
-    row.chArtist = Text(statement, 5);
-    row.chAlbum = Text(statement, 6);
-    row.TimeLength = sqlite3_column_int(statement, 7);
-    row.chYear = Text(statement, 8);
-    row.chGenre = Text(statement, 9);
-    row.nBitRate = sqlite3_column_int(statement, 10);
-    row.nDataSize = sqlite3_column_int(statement, 11);
-    row.chPath = Text(statement, 12);
+    row.nId = sqlite3_column_int(m_statement, 0);
+    row.nClassId = sqlite3_column_int(m_statement, 1);
+    row.nIndex = sqlite3_column_int(m_statement, 2);
+    row.chExt = Text(3);
+    row.chTitle = Text(4);
+    row.chArtist = Text(5);
+    row.chAlbum = Text(6);
+    row.TimeLength = sqlite3_column_int(m_statement, 7);
+    row.chYear = Text(8);
+    row.chGenre = Text(9);
+    row.nBitRate = sqlite3_column_int(m_statement, 10);
+    row.nDataSize = sqlite3_column_int(m_statement, 11);
+    row.chPath = Text(12);
     return row;
 }
 
@@ -154,9 +186,10 @@ bool CLibraryDb::ReadRows(const char* sql, const QVariantList& params) {
     Statement statement = Prepare(m_db, sql, params);
     if (!statement || sqlite3_column_count(statement.get()) < kFileInfoColumns)
         return false;
+    RowReader reader(statement.get());
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW)
-        m_rows.push_back(ReadRow(statement.get()));
+        m_rows.push_back(reader.Read());
     return rc == SQLITE_DONE;
 }
 
@@ -173,6 +206,9 @@ bool CLibraryDb::OpenQuery(const QString& dbPath, const char* sql, const QVarian
 bool CLibraryDb::OpenSearch(const QString& dbPath, const QVariantList& params) {
     if (!Open(dbPath))
         return false;
+    // A search reads the whole table: pages straight from the mapped file
+    // spare a read call and a copy each.
+    sqlite3_exec(m_db, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
     const char* sql = SearchTable::Ensure(m_db) ? LibrarySql::kSearchTable : LibrarySql::kSearch;
     if (!ReadRows(sql, params)) {
         CloseQuery();

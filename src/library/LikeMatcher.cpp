@@ -110,6 +110,49 @@ bool IsCleanUtf8(std::string_view text) {
     return true;
 }
 
+// ASCII capitals to small letters, eight bytes at a time: a search reads
+// every row's text, and a byte loop over them costs more than the search.
+void FoldAsciiInto(std::string_view text, char* out) {
+    constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+    const char* in = text.data();
+    const size_t n = text.size();
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, in + i, 8);
+        const uint64_t low = word & ~kHighBits;
+        // Bit 7 of each byte: at least 'A', above 'Z', and an ASCII byte.
+        const uint64_t atLeastA = low + 0x3F3F3F3F3F3F3F3FULL;
+        const uint64_t aboveZ = low + 0x2525252525252525ULL;
+        const uint64_t capital = (atLeastA ^ aboveZ) & ~word & kHighBits;
+        word |= capital >> 2;
+        std::memcpy(out + i, &word, 8);
+    }
+    for (; i < n; ++i)
+        out[i] = FoldAscii(in[i]);
+}
+
+// The needle's first byte is sought with memchr, its last byte checked
+// before comparing the rest: Chinese texts repeat their lead bytes.
+bool Contains(std::string_view text, std::string_view needle) {
+    if (needle.empty())
+        return true;
+    if (text.size() < needle.size())
+        return false;
+    const size_t last = needle.size() - 1;
+    const char* at = text.data();
+    const char* const end = text.data() + (text.size() - last);
+    while (at < end) {
+        at = static_cast<const char*>(std::memchr(at, needle.front(), size_t(end - at)));
+        if (!at)
+            return false;
+        if (at[last] == needle[last] && std::memcmp(at, needle.data(), last) == 0)
+            return true;
+        ++at;
+    }
+    return false;
+}
+
 std::string_view UpToZero(std::string_view text) {
     const size_t zero = text.find('\0');
     return zero == std::string_view::npos ? text : text.substr(0, zero);
@@ -142,21 +185,24 @@ LikeMatcher::LikeMatcher(std::string_view keyword) {
     m_path = Path::ByteSearch;
 }
 
-bool LikeMatcher::Matches(std::string_view text) {
+bool LikeMatcher::Matches(std::string_view text, bool knownClean) {
+    m_lastTextClean = false;
     text = UpToZero(text);
     if (m_path == Path::SqliteOnly)
         return SqliteMatches(text);
     // An ASCII keyword is found byte by byte in any text, as SQLite finds it.
-    if (!m_asciiNeedle && !IsCleanUtf8(text))
-        return SqliteMatches(text);
+    if (!m_asciiNeedle) {
+        if (!knownClean && !IsCleanUtf8(text))
+            return SqliteMatches(text);
+        m_lastTextClean = true;
+    }
     if (m_neverInUtf8)
         return false;
     if (!m_foldText)
-        return text.find(m_needle) != std::string_view::npos;
+        return Contains(text, m_needle);
     m_folded.resize(text.size());
-    for (size_t i = 0; i < text.size(); ++i)
-        m_folded[i] = FoldAscii(text[i]);
-    return std::string_view(m_folded).find(m_needle) != std::string_view::npos;
+    FoldAsciiInto(text, m_folded.data());
+    return Contains(m_folded, m_needle);
 }
 
 bool LikeMatcher::SqliteMatches(std::string_view text) {

@@ -104,9 +104,10 @@ bool SameBytes(sqlite3_value* a, sqlite3_value* b) {
            Text(a) == Text(b);
 }
 
-bool PathMatches(sqlite3_value* keywordBytes, sqlite3_value* path, LikeMatcher& matcher) {
+bool PathMatches(sqlite3_value* keywordBytes, sqlite3_value* path, LikeMatcher& matcher,
+                 bool pathClean) {
     return sqlite3_value_type(keywordBytes) != SQLITE_NULL &&
-           sqlite3_value_type(path) != SQLITE_NULL && matcher.Matches(Text(path));
+           sqlite3_value_type(path) != SQLITE_NULL && matcher.Matches(Text(path), pathClean);
 }
 
 void Search(sqlite3_context* context, int argc, sqlite3_value** argv) {
@@ -127,7 +128,10 @@ void Search(sqlite3_context* context, int argc, sqlite3_value** argv) {
     CachedMatcher pathMatcher(context, KeywordBytes, argv[KeywordBytes]);
     if (PatternTooLong(context, pathMatcher.Get()))
         return;
-    sqlite3_result_int(context, PathMatches(argv[KeywordBytes], path, pathMatcher.Get()) ? 1 : 0);
+    // The whole path ends the join, which has been read as clean UTF-8.
+    const bool pathClean = answer == Joined::FailsWithWholePath && joined.Get().LastTextClean();
+    sqlite3_result_int(context,
+                       PathMatches(argv[KeywordBytes], path, pathMatcher.Get(), pathClean) ? 1 : 0);
 }
 
 } // namespace
