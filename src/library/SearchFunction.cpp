@@ -21,15 +21,12 @@ bool LikeRefusesBlobs() {
     return refuses;
 }
 
-// The bytes `||` and LIKE see. Texts and blobs are taken where they lie:
-// asking for text would copy every column value to add a terminating zero.
+// The bytes `||` and LIKE see: UTF-8 whatever the file's encoding, a BLOB
+// read as text in it, a number as its text. A BLOB reads as TEXT from then
+// on, so its type is taken first.
 std::string_view Text(sqlite3_value* value) {
-    const int type = sqlite3_value_type(value);
-    const void* bytes = type == SQLITE_TEXT || type == SQLITE_BLOB ? sqlite3_value_blob(value)
-                                                                   : sqlite3_value_text(value);
-    return bytes ? std::string_view(static_cast<const char*>(bytes),
-                                    size_t(sqlite3_value_bytes(value)))
-                 : std::string_view();
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return bytes ? std::string_view(bytes, size_t(sqlite3_value_bytes(value))) : std::string_view();
 }
 
 // The keyword's matcher lives as long as SQLite keeps the bound keyword.
@@ -114,6 +111,7 @@ void Search(sqlite3_context* context, int argc, sqlite3_value** argv) {
     if (argc < kLeastArguments)
         return sqlite3_result_error(context, "melodex_search: wrong arguments", -1);
     sqlite3_value* path = argv[argc - 1];
+    const bool pathIsBlob = sqlite3_value_type(path) == SQLITE_BLOB;
     CachedMatcher joined(context, Keyword, argv[Keyword]);
     if (PatternTooLong(context, joined.Get()))
         return;
@@ -123,7 +121,7 @@ void Search(sqlite3_context* context, int argc, sqlite3_value** argv) {
     if (answer == Joined::FailsWithWholePath && SameBytes(argv[Keyword], argv[KeywordBytes]))
         return sqlite3_result_int(context, 0);
     // Such a LIKE answers before it looks at its pattern's length.
-    if (sqlite3_value_type(path) == SQLITE_BLOB && LikeRefusesBlobs())
+    if (pathIsBlob && LikeRefusesBlobs())
         return sqlite3_result_int(context, 0);
     CachedMatcher pathMatcher(context, KeywordBytes, argv[KeywordBytes]);
     if (PatternTooLong(context, pathMatcher.Get()))

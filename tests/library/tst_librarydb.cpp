@@ -267,6 +267,10 @@ void TestLibraryDb::foreignFileAnswersAsLike_data() {
     const QByteArray untyped = kUntypedColumns;
     QTest::newRow("untyped columns")
         << "CREATE TABLE FileInfo (nId INTEGER PRIMARY KEY, " + untyped << true;
+    QTest::newRow("UTF-16 file") << "PRAGMA encoding = 'UTF-16le'; CREATE TABLE FileInfo (nId "
+                                    "INTEGER PRIMARY KEY, " +
+                                        untyped
+                                 << true;
     QTest::newRow("nId not the row id")
         << "CREATE TABLE FileInfo (nId INTEGER, " + untyped << false;
     QTest::newRow("nId a key apart from the row id")
