@@ -75,16 +75,21 @@ Statement Prepare(sqlite3* db, const char* sql, const QVariantList& params) {
     return Bind(raw, params) ? std::move(statement) : nullptr;
 }
 
-// Reads a statement's rows. A text with the same bytes as the one above it
-// in its column shares that row's string: extensions, years, genres, albums
-// and artists mostly repeat from row to row, and a search may read 100,000.
+QString Text(sqlite3_stmt* statement, int column) {
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return LocalPath::fromBytes(QByteArrayView(bytes, sqlite3_column_bytes(statement, column)));
+}
+
+// Reads a statement's rows. Extensions, years, genres, albums and artists
+// mostly repeat from row to row, and a search may read 100,000 rows: such a
+// text with the same bytes as the one above it shares that row's string.
 class RowReader {
 public:
     explicit RowReader(sqlite3_stmt* statement) : m_statement(statement) {}
     FileInfoRow Read();
 
 private:
-    QString Text(int column);
+    QString RepeatedText(int column);
 
     struct Last {
         bool read = false;
@@ -95,7 +100,7 @@ private:
     std::array<Last, kFileInfoColumns> m_last;
 };
 
-QString RowReader::Text(int column) {
+QString RowReader::RepeatedText(int column) {
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
     const QByteArrayView view(bytes, sqlite3_column_bytes(m_statement, column));
     if (!bytes)
@@ -114,16 +119,16 @@ FileInfoRow RowReader::Read() {
     row.nId = sqlite3_column_int(m_statement, 0);
     row.nClassId = sqlite3_column_int(m_statement, 1);
     row.nIndex = sqlite3_column_int(m_statement, 2);
-    row.chExt = Text(3);
-    row.chTitle = Text(4);
-    row.chArtist = Text(5);
-    row.chAlbum = Text(6);
+    row.chExt = RepeatedText(3);
+    row.chTitle = Text(m_statement, 4);
+    row.chArtist = RepeatedText(5);
+    row.chAlbum = RepeatedText(6);
     row.TimeLength = sqlite3_column_int(m_statement, 7);
-    row.chYear = Text(8);
-    row.chGenre = Text(9);
+    row.chYear = RepeatedText(8);
+    row.chGenre = RepeatedText(9);
     row.nBitRate = sqlite3_column_int(m_statement, 10);
     row.nDataSize = sqlite3_column_int(m_statement, 11);
-    row.chPath = Text(12);
+    row.chPath = Text(m_statement, 12);
     return row;
 }
 
