@@ -82,8 +82,23 @@ bool RunForeign(const QString& path, const QByteArray& sql) {
     return done;
 }
 
+// The one number a query answers, or -1.
+int Count(const QString& path, const char* sql) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    int count = -1;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        count = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return count;
+}
+
 bool HasSearchTable(const QString& path) {
-    return RunForeign(path, "SELECT chTags FROM FileInfoSearch");
+    return Count(path, "SELECT count(*) FROM FileInfoSearch") >= 0;
 }
 
 // The local search, by both of its statements, finds what the joined LIKE finds.
@@ -128,6 +143,7 @@ private slots:
     void foreignFileAnswersAsLike();
     void searchTableFollowsOtherPrograms_data();
     void searchTableFollowsOtherPrograms();
+    void searchTableIsBuiltOnce();
     void likeMatcherAnswersAsSqlite();
     void overlongKeywordFailsLikeLike();
 };
@@ -331,6 +347,16 @@ void TestLibraryDb::searchTableFollowsOtherPrograms() {
     CompareWithJoinedLike(library.Path());
     library.AddRow(30, 0, "Jazz", "", "/love/30.mp3");
     CompareWithJoinedLike(library.Path());
+}
+
+void TestLibraryDb::searchTableIsBuiltOnce() {
+    LibraryFixture library;
+    library.AddRow(0, 0, "Love Song");
+    QCOMPARE(FoundIds(library.Path(), "Love"), QList<int>{0});
+    // A row no trigger wrote: gone if a search built the table again.
+    QVERIFY(RunForeign(library.Path(), "INSERT INTO FileInfoSearch VALUES (7, 'x', 'y')"));
+    QCOMPARE(FoundIds(library.Path(), "Love"), QList<int>{0});
+    QCOMPARE(Count(library.Path(), "SELECT count(*) FROM FileInfoSearch WHERE nId = 7"), 1);
 }
 
 void TestLibraryDb::likeMatcherAnswersAsSqlite() {
