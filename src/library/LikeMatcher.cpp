@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 
@@ -83,6 +84,12 @@ bool IsCleanUtf8(std::string_view text) {
             ++i;
             continue;
         }
+        // Most Chinese characters: these lead bytes take any two continuation bytes.
+        if (b >= 0xE1 && b <= 0xEC && i + 2 < n && IsContinuation(s[i + 1]) &&
+            IsContinuation(s[i + 2])) {
+            i += 3;
+            continue;
+        }
         size_t length = 0;
         unsigned char low = 0x80, high = 0xBF;
         if (b >= 0xC2 && b <= 0xDF) {
@@ -132,23 +139,38 @@ void FoldAsciiInto(std::string_view text, char* out) {
         out[i] = FoldAscii(in[i]);
 }
 
-// The needle's first byte is sought with memchr, its last byte checked
-// before comparing the rest: Chinese texts repeat their lead bytes.
-bool Contains(std::string_view text, std::string_view needle) {
+// The needle's byte that memchr seeks: Chinese texts repeat their lead
+// bytes, and paths their slashes and dots; a continuation byte, then a
+// letter or digit, comes up least.
+size_t AnchorOf(std::string_view needle) {
+    size_t best = 0;
+    int bestRank = 3;
+    for (size_t i = 0; i < needle.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(needle[i]);
+        const int rank = IsContinuation(byte) ? 1 : std::isalnum(byte) ? 2 : 3;
+        if (rank < bestRank) {
+            best = i;
+            bestRank = rank;
+        }
+    }
+    return best;
+}
+
+bool Contains(std::string_view text, std::string_view needle, size_t anchor) {
     if (needle.empty())
         return true;
     if (text.size() < needle.size())
         return false;
-    const size_t last = needle.size() - 1;
-    const char* at = text.data();
-    const char* const end = text.data() + (text.size() - last);
-    while (at < end) {
-        at = static_cast<const char*>(std::memchr(at, needle.front(), size_t(end - at)));
+    const char* from = text.data() + anchor;
+    const char* const end = text.data() + (text.size() - (needle.size() - 1 - anchor));
+    while (from < end) {
+        const auto* at =
+            static_cast<const char*>(std::memchr(from, needle[anchor], size_t(end - from)));
         if (!at)
             return false;
-        if (at[last] == needle[last] && std::memcmp(at, needle.data(), last) == 0)
+        if (std::memcmp(at - anchor, needle.data(), needle.size()) == 0)
             return true;
-        ++at;
+        from = at + 1;
     }
     return false;
 }
@@ -182,6 +204,7 @@ LikeMatcher::LikeMatcher(std::string_view keyword) {
             AppendUtf8(m_needle, c < 0x80 ? char32_t(FoldAscii(char(c))) : c);
         m_foldText = m_foldText || IsAsciiLetter(c);
     }
+    m_anchor = AnchorOf(m_needle);
     m_path = Path::ByteSearch;
 }
 
@@ -199,10 +222,10 @@ bool LikeMatcher::Matches(std::string_view text, bool knownClean) {
     if (m_neverInUtf8)
         return false;
     if (!m_foldText)
-        return Contains(text, m_needle);
+        return Contains(text, m_needle, m_anchor);
     m_folded.resize(text.size());
     FoldAsciiInto(text, m_folded.data());
-    return Contains(m_folded, m_needle);
+    return Contains(m_folded, m_needle, m_anchor);
 }
 
 bool LikeMatcher::SqliteMatches(std::string_view text) {

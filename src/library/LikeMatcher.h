@@ -27,6 +27,7 @@ private:
 
     std::string m_pattern; // '%' + keyword + '%', as SQLite reads it
     std::string m_needle;  // the keyword's characters in UTF-8, ASCII folded
+    size_t m_anchor = 0;   // the needle's byte a text search seeks first
     Path m_path = Path::SqliteOnly;
     bool m_asciiNeedle = false;
     // Only a keyword with ASCII letters needs the text's letters folded.
