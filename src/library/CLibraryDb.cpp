@@ -211,9 +211,6 @@ bool CLibraryDb::OpenQuery(const QString& dbPath, const char* sql, const QVarian
 bool CLibraryDb::OpenSearch(const QString& dbPath, const QVariantList& params) {
     if (!Open(dbPath))
         return false;
-    // A search reads the whole table: pages straight from the mapped file
-    // spare a read call and a copy each.
-    sqlite3_exec(m_db, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
     const char* sql = SearchTable::Ensure(m_db) ? LibrarySql::kSearchTable : LibrarySql::kSearch;
     if (!ReadRows(sql, params)) {
         CloseQuery();
