@@ -6,7 +6,10 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <type_traits>
 
 namespace {
@@ -18,6 +21,37 @@ struct JobResult {
     QKeychain::Error error = QKeychain::OtherError;
     QString text;
 };
+
+// Operations asked but not yet answered. The program's end waits for them,
+// within a bound, so a password changed just before quitting is not lost;
+// an unlock prompt left open does not hold the end up for longer.
+class PendingOperations {
+public:
+    static PendingOperations& instance() {
+        static PendingOperations pending;
+        return pending;
+    }
+    void started() {
+        std::lock_guard lock(m_mutex);
+        ++m_count;
+    }
+    void finished() {
+        std::lock_guard lock(m_mutex);
+        if (--m_count == 0)
+            m_idle.notify_all();
+    }
+    void waitUntilIdle(std::chrono::milliseconds bound) {
+        std::unique_lock lock(m_mutex);
+        m_idle.wait_for(lock, bound, [this] { return m_count == 0; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_idle;
+    int m_count = 0;
+};
+
+constexpr std::chrono::seconds kEndWaitBound{3};
 
 // Keyring jobs report through an event loop. They run on a thread of their
 // own, which lives until the application object goes, so the keyring library's
@@ -33,6 +67,7 @@ QObject* KeyringContext() {
         context->moveToThread(thread);
         thread->start();
         qAddPostRoutine([] {
+            PendingOperations::instance().waitUntilIdle(kEndWaitBound);
             thread->quit();
             thread->wait();
             delete context;
@@ -68,9 +103,15 @@ void StartJob(bool useKeyring, const QString& name, const QString& secret,
 
 void RunOnKeyringThread(SecretStore::Operation operation,
                         std::function<void(const SecretStore::Result&)> done) {
+    PendingOperations::instance().started();
     QMetaObject::invokeMethod(
         KeyringContext(),
-        [operation = std::move(operation), done = std::move(done)] { operation(done); },
+        [operation = std::move(operation), done = std::move(done)] {
+            operation([done](const SecretStore::Result& result) {
+                done(result);
+                PendingOperations::instance().finished();
+            });
+        },
         Qt::QueuedConnection);
 }
 

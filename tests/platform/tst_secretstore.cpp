@@ -1,14 +1,30 @@
 #include "SecretStore.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+// The child's part of writeAskedJustBeforeQuitIsKept: asks for a write and
+// ends the program at once.
+constexpr auto kWriteAndQuit = "--write-and-quit";
+
+int WriteAndQuit(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    SecretStore store(SecretStore::Backend::FileOnly, QString::fromLocal8Bit(argv[2]));
+    store.writeLater("ProxyPassword", "last", &app, [](bool) {});
+    return 0;
+}
+} // namespace
 
 class TestSecretStore : public QObject {
     Q_OBJECT
 private slots:
     void fileKeepsSecretsPrivate_data();
     void fileKeepsSecretsPrivate();
+    void writeAskedJustBeforeQuitIsKept();
 };
 
 void TestSecretStore::fileKeepsSecretsPrivate_data() {
@@ -32,5 +48,25 @@ void TestSecretStore::fileKeepsSecretsPrivate() {
     QVERIFY(!store.read("ProxyPassword"));
 }
 
-QTEST_GUILESS_MAIN(TestSecretStore)
+void TestSecretStore::writeAskedJustBeforeQuitIsKept() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("secrets.reg");
+    for (int run = 0; run < 5; ++run) {
+        QVERIFY(SecretStore(SecretStore::Backend::FileOnly, path).remove("ProxyPassword"));
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {kWriteAndQuit, path});
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(SecretStore(SecretStore::Backend::FileOnly, path).read("ProxyPassword"),
+                 QString("last"));
+    }
+}
+
+int main(int argc, char** argv) {
+    if (argc == 3 && qstrcmp(argv[1], kWriteAndQuit) == 0)
+        return WriteAndQuit(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestSecretStore test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_secretstore.moc"
