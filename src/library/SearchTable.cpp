@@ -4,7 +4,10 @@
 
 #include <array>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <string>
 
 namespace {
 
@@ -101,6 +104,62 @@ bool WritesCompile(sqlite3* db) {
     return true;
 }
 
+// The busy timeout is off while it lives: a build would rather wait for the
+// next search than hold this one up behind another program's lock.
+class NoBusyWait {
+public:
+    explicit NoBusyWait(sqlite3* db) : m_db(db), m_timeoutMs(BusyTimeoutMs(db)) {
+        sqlite3_busy_timeout(m_db, 0);
+    }
+    ~NoBusyWait() { sqlite3_busy_timeout(m_db, m_timeoutMs); }
+    NoBusyWait(const NoBusyWait&) = delete;
+    NoBusyWait& operator=(const NoBusyWait&) = delete;
+
+private:
+    static int BusyTimeoutMs(sqlite3* db) {
+        Statement statement = Prepare(db, "PRAGMA busy_timeout");
+        return statement && sqlite3_step(statement.get()) == SQLITE_ROW
+                   ? sqlite3_column_int(statement.get(), 0)
+                   : 0;
+    }
+    sqlite3* m_db;
+    int m_timeoutMs;
+};
+
+// When each file's last build failed. Every search opens its own
+// connection, so this outlives them.
+class FailedBuilds {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    bool Recent(const std::string& file) {
+        const std::lock_guard lock(m_mutex);
+        const auto failed = m_failed.find(file);
+        return failed != m_failed.end() && Clock::now() - failed->second < m_retryInterval;
+    }
+    void Record(const std::string& file, bool built) {
+        const std::lock_guard lock(m_mutex);
+        if (built)
+            m_failed.erase(file);
+        else
+            m_failed[file] = Clock::now();
+    }
+    void SetRetryInterval(std::chrono::milliseconds interval) {
+        const std::lock_guard lock(m_mutex);
+        m_retryInterval = interval;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<std::string, Clock::time_point> m_failed;
+    std::chrono::milliseconds m_retryInterval = SearchTable::kDefaultRetryInterval;
+};
+
+FailedBuilds& Failures() {
+    static FailedBuilds failures;
+    return failures;
+}
+
 bool Build(sqlite3* db) {
     if (!Run(db, kDrop))
         return false;
@@ -110,6 +169,16 @@ bool Build(sqlite3* db) {
     return Run(db, kFill) && WritesCompile(db);
 }
 
+bool BuildInTransaction(sqlite3* db) {
+    const NoBusyWait noWait(db);
+    if (!Run(db, "BEGIN IMMEDIATE"))
+        return false;
+    if (Build(db) && Run(db, "COMMIT"))
+        return true;
+    Run(db, "ROLLBACK");
+    return false;
+}
+
 } // namespace
 
 namespace SearchTable {
@@ -117,12 +186,17 @@ namespace SearchTable {
 bool Ensure(sqlite3* db) {
     if (SchemaStands(db))
         return true;
-    if (sqlite3_db_readonly(db, "main") != 0 || !IdIsRowId(db) || !Run(db, "BEGIN IMMEDIATE"))
+    const char* name = sqlite3_db_filename(db, "main");
+    const std::string file = name ? name : "";
+    if (sqlite3_db_readonly(db, "main") != 0 || !IdIsRowId(db) || Failures().Recent(file))
         return false;
-    if (Build(db) && Run(db, "COMMIT"))
-        return true;
-    Run(db, "ROLLBACK");
-    return false;
+    const bool built = BuildInTransaction(db);
+    Failures().Record(file, built);
+    return built;
+}
+
+void SetRetryInterval(std::chrono::milliseconds interval) {
+    Failures().SetRetryInterval(interval);
 }
 
 } // namespace SearchTable

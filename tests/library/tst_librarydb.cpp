@@ -5,6 +5,7 @@
 #include "LikeMatcher.h"
 #include "LocalPath.h"
 #include "LocalSearch.h"
+#include "SearchTable.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -97,6 +98,32 @@ int Count(const QString& path, const char* sql) {
     return count;
 }
 
+struct ConnectionClose {
+    void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+using Connection = std::unique_ptr<sqlite3, ConnectionClose>;
+
+// Another program's connection left open after sql, holding its locks.
+Connection HoldForeign(const QString& path, const char* sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    Connection connection(db);
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return nullptr;
+    return connection;
+}
+
+// The retry interval for one test, back to the program's own afterwards.
+class RetryInterval {
+public:
+    explicit RetryInterval(std::chrono::milliseconds interval) {
+        SearchTable::SetRetryInterval(interval);
+    }
+    ~RetryInterval() { SearchTable::SetRetryInterval(SearchTable::kDefaultRetryInterval); }
+    RetryInterval(const RetryInterval&) = delete;
+    RetryInterval& operator=(const RetryInterval&) = delete;
+};
+
 bool HasSearchTable(const QString& path) {
     return Count(path, "SELECT count(*) FROM FileInfoSearch") >= 0;
 }
@@ -144,6 +171,8 @@ private slots:
     void searchTableFollowsOtherPrograms_data();
     void searchTableFollowsOtherPrograms();
     void searchTableIsBuiltOnce();
+    void searchTableWaitsForNoLock_data();
+    void searchTableWaitsForNoLock();
     void likeMatcherAnswersAsSqlite();
     void overlongKeywordFailsLikeLike();
 };
@@ -357,6 +386,31 @@ void TestLibraryDb::searchTableIsBuiltOnce() {
     QVERIFY(RunForeign(library.Path(), "INSERT INTO FileInfoSearch VALUES (7, 'x', 'y')"));
     QCOMPARE(FoundIds(library.Path(), "Love"), QList<int>{0});
     QCOMPARE(Count(library.Path(), "SELECT count(*) FROM FileInfoSearch WHERE nId = 7"), 1);
+}
+
+void TestLibraryDb::searchTableWaitsForNoLock_data() {
+    QTest::addColumn<QByteArray>("lock");
+    QTest::newRow("another writer") << QByteArray("BEGIN IMMEDIATE");
+    QTest::newRow("another reader") << QByteArray("BEGIN; SELECT count(*) FROM FileInfo");
+}
+
+void TestLibraryDb::searchTableWaitsForNoLock() {
+    QFETCH(QByteArray, lock);
+    LibraryFixture library;
+    library.AddRow(0, 0, "Love Song");
+    library.AddRow(1, 0, "Stop");
+    {
+        const Connection other = HoldForeign(library.Path(), lock.constData());
+        QVERIFY(other);
+        QCOMPARE(FoundIds(library.Path(), "Love"), QList<int>{0});
+    }
+    QVERIFY(!HasSearchTable(library.Path()));
+    // The failed build keeps the next searches from trying again at once.
+    QCOMPARE(FoundIds(library.Path(), "Stop"), QList<int>{1});
+    QVERIFY(!HasSearchTable(library.Path()));
+    const RetryInterval retryAtOnce(std::chrono::milliseconds(0));
+    QCOMPARE(FoundIds(library.Path(), "Love"), QList<int>{0});
+    QVERIFY(HasSearchTable(library.Path()));
 }
 
 void TestLibraryDb::likeMatcherAnswersAsSqlite() {
