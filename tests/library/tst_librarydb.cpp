@@ -130,8 +130,8 @@ bool HasSearchTable(const QString& path) {
 
 // The local search, by both of its statements, finds what the joined LIKE finds.
 void CompareWithJoinedLike(const QString& path) {
-    for (const char* text :
-         {"Love", "jazz", "stop", "2003", "月光", "光", "o_e", "%", "zzz", "\u0138a"}) {
+    for (const char* text : {"Love", "jazz", "stop", "2003", "月光", "光", "o_e", "%", "zzz",
+                             "\u0138a", "䉁", "䉁C", "\U0001F3B5"}) {
         const QString keyword = QString::fromUtf8(text);
         const QList<int> like = QueryIds(path, kJoinedLike, SearchParams(keyword));
         QVERIFY2(QueryIds(path, LibrarySql::kSearch, SearchParams(keyword)) == like, text);
@@ -143,7 +143,8 @@ constexpr char kUntypedColumns[] =
     "nClassId, nIndex, chExt, chTitle, chArtist, chAlbum, TimeLength, chYear, chGenre, "
     "nBitRate, nDataSize, chPath)";
 // BLOB paths (one with 月光 in GBK bytes, one with a cut UTF-8 sequence), a
-// BLOB title, a NULL artist, numbers where texts belong.
+// BLOB title, a NULL artist, numbers where texts belong; in a UTF-16 file,
+// BLOBs of odd length and a surrogate pair split between genre and path.
 constexpr char kForeignRows[] =
     "INSERT INTO FileInfo VALUES "
     "(0, 0, 0, 'mp3', 'Love Song', 'Anna', '', 0, 2003, '', 0, 0, CAST('/jazz/love.mp3' AS BLOB)), "
@@ -151,7 +152,9 @@ constexpr char kForeignRows[] =
     "(2, 0, 2, 'mp3', 'Old', '', '', 0, '', '', 0, 0, x'2F6F6C642FD4C2B9E22E6D7033'), "
     "(3, 0, 3, 'mp3', '月光', '林', '', 0, 2003.5, '', 0, 0, 12345), "
     "(4, 0, 4, 'mp3', '', '', '', 0, '', '', 0, 0, x'2F78E4B861'), "
-    "(5, 0, 5, 'mp3', 'o', 'e', '', 0, '', '', 0, 0, '/stop/5.mp3')";
+    "(5, 0, 5, 'mp3', 'o', 'e', '', 0, '', '', 0, 0, '/stop/5.mp3'), "
+    "(6, 0, 6, 'mp3', x'41', x'4200', x'4300', 0, '', '', 0, 0, '/6.mp3'), "
+    "(7, 0, 7, 'mp3', '', '', '', 0, '', x'3CD8', 0, 0, x'B5DF')";
 
 } // namespace
 
