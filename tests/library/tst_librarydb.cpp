@@ -319,6 +319,10 @@ void TestLibraryDb::foreignFileAnswersAsLike_data() {
                                     "INTEGER PRIMARY KEY, " +
                                         untyped
                                  << true;
+    QTest::newRow("UTF-16be file") << "PRAGMA encoding = 'UTF-16be'; CREATE TABLE FileInfo (nId "
+                                      "INTEGER PRIMARY KEY, " +
+                                          untyped
+                                   << true;
     QTest::newRow("nId not the row id")
         << "CREATE TABLE FileInfo (nId INTEGER, " + untyped << false;
     QTest::newRow("nId a key apart from the row id")
