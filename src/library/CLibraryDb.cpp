@@ -2,19 +2,16 @@
 
 #include "LibrarySql.h"
 #include "LocalPath.h"
+#include "RowReader.h"
 #include "SearchFunction.h"
 #include "SearchTable.h"
 
 #include <sqlite3.h>
 
-#include <array>
 #include <memory>
-#include <string>
-#include <string_view>
 #include <tuple>
 
 namespace {
-constexpr int kFileInfoColumns = 13;
 constexpr int kBusyTimeoutMs = 3000;
 
 constexpr char kUpdateRow[] =
@@ -75,63 +72,6 @@ Statement Prepare(sqlite3* db, const char* sql, const QVariantList& params) {
     return Bind(raw, params) ? std::move(statement) : nullptr;
 }
 
-QString Text(sqlite3_stmt* statement, int column) {
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return LocalPath::fromBytes(QByteArrayView(bytes, sqlite3_column_bytes(statement, column)));
-}
-
-// Reads a statement's rows. Extensions, years, genres, albums and artists
-// mostly repeat from row to row, and a search may read 100,000 rows: such a
-// text with the same bytes as the one above it shares that row's string.
-class RowReader {
-public:
-    explicit RowReader(sqlite3_stmt* statement) : m_statement(statement) {}
-    FileInfoRow Read();
-
-private:
-    QString RepeatedText(int column);
-
-    struct Last {
-        bool read = false;
-        std::string bytes;
-        QString text;
-    };
-    sqlite3_stmt* m_statement;
-    std::array<Last, kFileInfoColumns> m_last;
-};
-
-QString RowReader::RepeatedText(int column) {
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
-    const QByteArrayView view(bytes, sqlite3_column_bytes(m_statement, column));
-    if (!bytes)
-        return LocalPath::fromBytes(view);
-    Last& last = m_last[size_t(column)];
-    if (!last.read || std::string_view(view.data(), size_t(view.size())) != last.bytes) {
-        last.read = true;
-        last.bytes.assign(view.data(), size_t(view.size()));
-        last.text = LocalPath::fromBytes(view);
-    }
-    return last.text;
-}
-
-FileInfoRow RowReader::Read() {
-    FileInfoRow row;
-    row.nId = sqlite3_column_int(m_statement, 0);
-    row.nClassId = sqlite3_column_int(m_statement, 1);
-    row.nIndex = sqlite3_column_int(m_statement, 2);
-    row.chExt = RepeatedText(3);
-    row.chTitle = Text(m_statement, 4);
-    row.chArtist = RepeatedText(5);
-    row.chAlbum = RepeatedText(6);
-    row.TimeLength = sqlite3_column_int(m_statement, 7);
-    row.chYear = RepeatedText(8);
-    row.chGenre = RepeatedText(9);
-    row.nBitRate = sqlite3_column_int(m_statement, 10);
-    row.nDataSize = sqlite3_column_int(m_statement, 11);
-    row.chPath = Text(m_statement, 12);
-    return row;
-}
-
 // The row's columns in table order, for binding.
 auto Values(const FileInfoRow& row) {
     return std::tie(row.nId, row.nClassId, row.nIndex, row.chExt, row.chTitle, row.chArtist,
@@ -189,7 +129,7 @@ template <typename... Values> bool CLibraryDb::Execute(const char* sql, const Va
 
 bool CLibraryDb::ReadRows(const char* sql, const QVariantList& params) {
     Statement statement = Prepare(m_db, sql, params);
-    if (!statement || sqlite3_column_count(statement.get()) < kFileInfoColumns)
+    if (!statement || sqlite3_column_count(statement.get()) < RowReader::kColumns)
         return false;
     RowReader reader(statement.get());
     int rc = SQLITE_OK;
