@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <array>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -11,33 +10,50 @@
 
 namespace {
 
-// Stored as written, so the schema check below compares them word for word.
 constexpr char kTable[] = "CREATE TABLE FileInfoSearch (nId INTEGER PRIMARY KEY, chTags TEXT, "
                           "chPath)";
+constexpr std::array kTagColumns = {"chTitle", "chArtist", "chAlbum", "chYear", "chGenre"};
+
+// The tag columns as the search joins them, each name with prefix before it.
+std::string JoinedTags(const char* prefix) {
+    std::string joined;
+    for (const char* column : kTagColumns)
+        joined += (joined.empty() ? "" : " || ") + std::string(prefix) + column;
+    return joined;
+}
+
 // A row is deleted before it is written, never replaced: the conflict clause
 // of the statement that fires a trigger overrides the trigger's own, so
 // OR REPLACE here would turn into the firing statement's OR IGNORE or ABORT.
 // Rows that REPLACE deletes from FileInfo without firing the delete trigger
 // stay behind harmlessly: the search joins FileInfo by nId.
-constexpr char kInsertTrigger[] =
+constexpr char kInsertTriggerHead[] =
     "CREATE TRIGGER FileInfoSearchInsert AFTER INSERT ON FileInfo BEGIN "
-    "DELETE FROM FileInfoSearch WHERE nId = NEW.nId; "
-    "INSERT INTO FileInfoSearch VALUES (NEW.nId, "
-    "NEW.chTitle || NEW.chArtist || NEW.chAlbum || NEW.chYear || NEW.chGenre, NEW.chPath); END";
-constexpr char kUpdateTrigger[] =
+    "DELETE FROM FileInfoSearch WHERE nId = NEW.nId; ";
+constexpr char kUpdateTriggerHead[] =
     "CREATE TRIGGER FileInfoSearchUpdate AFTER UPDATE ON FileInfo BEGIN "
     "DELETE FROM FileInfoSearch WHERE nId = OLD.nId; "
-    "DELETE FROM FileInfoSearch WHERE nId = NEW.nId; "
-    "INSERT INTO FileInfoSearch VALUES (NEW.nId, "
-    "NEW.chTitle || NEW.chArtist || NEW.chAlbum || NEW.chYear || NEW.chGenre, NEW.chPath); END";
+    "DELETE FROM FileInfoSearch WHERE nId = NEW.nId; ";
 constexpr char kDeleteTrigger[] =
     "CREATE TRIGGER FileInfoSearchDelete AFTER DELETE ON FileInfo BEGIN "
     "DELETE FROM FileInfoSearch WHERE nId = OLD.nId; END";
-constexpr std::array kSchema = {kTable, kInsertTrigger, kUpdateTrigger, kDeleteTrigger};
 
-constexpr char kFill[] =
-    "INSERT INTO FileInfoSearch SELECT nId, "
-    "chTitle || chArtist || chAlbum || chYear || chGenre, chPath FROM FileInfo";
+// The table and its triggers. SQLite stores them as written, so the schema
+// check below compares them word for word.
+const std::array<std::string, 4>& Schema() {
+    static const std::string writeRow =
+        "INSERT INTO FileInfoSearch VALUES (NEW.nId, " + JoinedTags("NEW.") + ", NEW.chPath); END";
+    static const std::array<std::string, 4> schema = {
+        kTable, kInsertTriggerHead + writeRow, kUpdateTriggerHead + writeRow, kDeleteTrigger};
+    return schema;
+}
+
+const std::string& Fill() {
+    static const std::string fill =
+        "INSERT INTO FileInfoSearch SELECT nId, " + JoinedTags("") + ", chPath FROM FileInfo";
+    return fill;
+}
+
 constexpr char kDrop[] = "DROP TRIGGER IF EXISTS FileInfoSearchInsert; "
                          "DROP TRIGGER IF EXISTS FileInfoSearchUpdate; "
                          "DROP TRIGGER IF EXISTS FileInfoSearchDelete; "
@@ -82,13 +98,13 @@ bool SchemaStands(sqlite3* db) {
     while (sqlite3_step(statement.get()) == SQLITE_ROW) {
         const auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
         bool ours = false;
-        for (const char* expected : kSchema)
-            ours = ours || (sql && std::strcmp(sql, expected) == 0);
+        for (const std::string& expected : Schema())
+            ours = ours || (sql && sql == expected);
         if (!ours)
             return false;
         ++found;
     }
-    return found == kSchema.size();
+    return found == Schema().size();
 }
 
 bool IdIsRowId(sqlite3* db) {
@@ -163,10 +179,10 @@ FailedBuilds& Failures() {
 bool Build(sqlite3* db) {
     if (!Run(db, kDrop))
         return false;
-    for (const char* sql : kSchema)
-        if (!Run(db, sql))
+    for (const std::string& sql : Schema())
+        if (!Run(db, sql.c_str()))
             return false;
-    return Run(db, kFill) && WritesCompile(db);
+    return Run(db, Fill().c_str()) && WritesCompile(db);
 }
 
 bool BuildInTransaction(sqlite3* db) {
