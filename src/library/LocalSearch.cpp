@@ -25,10 +25,8 @@ std::vector<FileInfoRow> Find(const QString& dbPath, const QString& keyword) {
 void SearchLibrary(LibraryListModel& list, const QString& keyword) {
     if (list.IsBusy() || keyword.isEmpty())
         return;
-    list.ClearRows();
-    CLibraryDb db;
-    if (db.OpenSearch(list.DatabasePath(), SearchParams(keyword)))
-        list.AppendRows(db.Rows());
+    list.ShowRows(
+        [&](CLibraryDb& db) { return db.OpenSearch(list.DatabasePath(), SearchParams(keyword)); });
 }
 
 } // namespace LocalSearch
