@@ -177,6 +177,8 @@ private slots:
     void searchTableWaitsForNoLock_data();
     void searchTableWaitsForNoLock();
     void likeMatcherAnswersAsSqlite();
+    void likeMatcherAcrossEightByteBlocks_data();
+    void likeMatcherAcrossEightByteBlocks();
     void overlongKeywordFailsLikeLike();
 };
 
@@ -433,6 +435,65 @@ void TestLibraryDb::likeMatcherAnswersAsSqlite() {
                                  .arg(keyword.toHex(' '), text.toHex(' '))
                                  .arg(sqlite)));
     }
+}
+
+// Texts are folded and checked eight bytes at a time: matches and near
+// misses across a block's edge, bytes next to the capitals, and non-ASCII
+// bytes inside a block. Each row says SQLite's answer.
+void TestLibraryDb::likeMatcherAcrossEightByteBlocks_data() {
+    QTest::addColumn<QByteArray>("keyword");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("match across the first edge")
+        << QByteArray("hijk") << QByteArray("abcdefgHIJKlmnopqrstuv") << true;
+    QTest::newRow("mixed case across the second edge")
+        << QByteArray("fGhIj") << QByteArray("0123456789ABCDEFGHIJklmno") << true;
+    QTest::newRow("keyword over three blocks")
+        << QByteArray("FgHiJkLmNoPqRsTu") << QByteArray("abcdefghijklmnopqrstuvwxyz0123456789")
+        << true;
+    QTest::newRow("near miss across an edge")
+        << QByteArray("love") << QByteArray("aaaaaLOVaaaaaaaLOVaaaaaaLOaaaa") << false;
+    QTest::newRow("capitals either side of an edge")
+        << QByteArray("za") << QByteArray("ZZZZZZZZAAAAAAAAzzzz") << true;
+    QTest::newRow("@ is not a capital")
+        << QByteArray("a`") << QByteArray("xxxxxxxxxA@xxxxxxxxxxxxxA@") << false;
+    QTest::newRow("[ is not a capital")
+        << QByteArray("z{") << QByteArray("xxxxxxxZ[xxxxxxxxxxxxZ[xx") << false;
+    QTest::newRow("match in the tail after the last block")
+        << QByteArray("enD") << QByteArray("abcdefghijklmnopqrstuvwxyz0123456END") << true;
+    QTest::newRow("near miss in the tail")
+        << QByteArray("end") << QByteArray("abcdefghijklmnopqrstuvwxyz01234567EN") << false;
+    QTest::newRow("lead byte with a capital's low bits inside a block")
+        << QByteArray("\xC3\x83"
+                      "bC")
+        << QByteArray("xxxxxxxxx\xC3\x83"
+                      "Bcdefghijklmnopqrstu")
+        << true;
+    QTest::newRow("overlong keyword character found inside a block")
+        << QByteArray("\xE3\x83"
+                      "b")
+        << QByteArray("xxxxxxxxx\xC3\x83"
+                      "Bcdefghijklmnopqrstu")
+        << true;
+    QTest::newRow("Chinese and capitals across an edge")
+        << QByteArray("\xE5\x85\x89 N")
+        << QByteArray("Love Song \xE6\x9C\x88\xE5\x85\x89 Night Mix") << true;
+    QTest::newRow("overlong slash inside the second block read as U+FFFD")
+        << QByteArray("\xEF\xBF\xBD") << QByteArray("abcdefghij\xC0\xAFklmnopqrstuvwxyz") << true;
+    QTest::newRow("stray continuation byte inside the third block")
+        << QByteArray("\xB0") << QByteArray("abcdefghijklmnopqrs\xB0tuvwxyz") << true;
+    QTest::newRow("U+FFFF inside a block read as U+FFFD")
+        << QByteArray("\xEF\xBF\xBF") << QByteArray("abcdefghijklm\xEF\xBF\xBFnopqrstuvwxyz")
+        << true;
+}
+
+void TestLibraryDb::likeMatcherAcrossEightByteBlocks() {
+    QFETCH(QByteArray, keyword);
+    QFETCH(QByteArray, text);
+    QFETCH(bool, matches);
+    QCOMPARE(sqlite3_strlike(("%" + keyword + "%").constData(), text.constData(), 0) == 0, matches);
+    LikeMatcher matcher(keyword.toStdString());
+    QCOMPARE(matcher.Matches(text.toStdString()), matches);
 }
 
 void TestLibraryDb::overlongKeywordFailsLikeLike() {
