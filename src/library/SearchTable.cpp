@@ -1,11 +1,11 @@
 #include "SearchTable.h"
 
+#include "FailedBuilds.h"
+
 #include <sqlite3.h>
 
 #include <array>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace {
@@ -120,60 +120,11 @@ bool WritesCompile(sqlite3* db) {
     return true;
 }
 
-// The busy timeout is off while it lives: a build would rather wait for the
-// next search than hold this one up behind another program's lock.
-class NoBusyWait {
-public:
-    explicit NoBusyWait(sqlite3* db) : m_db(db), m_timeoutMs(BusyTimeoutMs(db)) {
-        sqlite3_busy_timeout(m_db, 0);
-    }
-    ~NoBusyWait() { sqlite3_busy_timeout(m_db, m_timeoutMs); }
-    NoBusyWait(const NoBusyWait&) = delete;
-    NoBusyWait& operator=(const NoBusyWait&) = delete;
-
-private:
-    static int BusyTimeoutMs(sqlite3* db) {
-        Statement statement = Prepare(db, "PRAGMA busy_timeout");
-        return statement && sqlite3_step(statement.get()) == SQLITE_ROW
-                   ? sqlite3_column_int(statement.get(), 0)
-                   : 0;
-    }
-    sqlite3* m_db;
-    int m_timeoutMs;
-};
-
-// When each file's last build failed. Every search opens its own
-// connection, so this outlives them.
-class FailedBuilds {
-public:
-    using Clock = std::chrono::steady_clock;
-
-    bool Recent(const std::string& file) {
-        const std::lock_guard lock(m_mutex);
-        const auto failed = m_failed.find(file);
-        return failed != m_failed.end() && Clock::now() - failed->second < m_retryInterval;
-    }
-    void Record(const std::string& file, bool built) {
-        const std::lock_guard lock(m_mutex);
-        if (built)
-            m_failed.erase(file);
-        else
-            m_failed[file] = Clock::now();
-    }
-    void SetRetryInterval(std::chrono::milliseconds interval) {
-        const std::lock_guard lock(m_mutex);
-        m_retryInterval = interval;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::map<std::string, Clock::time_point> m_failed;
-    std::chrono::milliseconds m_retryInterval = SearchTable::kDefaultRetryInterval;
-};
-
-FailedBuilds& Failures() {
-    static FailedBuilds failures;
-    return failures;
+int BusyTimeoutMs(sqlite3* db) {
+    Statement statement = Prepare(db, "PRAGMA busy_timeout");
+    return statement && sqlite3_step(statement.get()) == SQLITE_ROW
+               ? sqlite3_column_int(statement.get(), 0)
+               : 0;
 }
 
 bool Build(sqlite3* db) {
@@ -186,13 +137,22 @@ bool Build(sqlite3* db) {
 }
 
 bool BuildInTransaction(sqlite3* db) {
-    const NoBusyWait noWait(db);
     if (!Run(db, "BEGIN IMMEDIATE"))
         return false;
     if (Build(db) && Run(db, "COMMIT"))
         return true;
     Run(db, "ROLLBACK");
     return false;
+}
+
+// A build would rather wait for the next search than hold this one up
+// behind another program's lock; the connection's other work keeps its wait.
+bool BuildWithoutWaiting(sqlite3* db) {
+    const int timeoutMs = BusyTimeoutMs(db);
+    sqlite3_busy_timeout(db, 0);
+    const bool built = BuildInTransaction(db);
+    sqlite3_busy_timeout(db, timeoutMs);
+    return built;
 }
 
 } // namespace
@@ -204,15 +164,12 @@ bool Ensure(sqlite3* db) {
         return true;
     const char* name = sqlite3_db_filename(db, "main");
     const std::string file = name ? name : "";
-    if (sqlite3_db_readonly(db, "main") != 0 || !IdIsRowId(db) || Failures().Recent(file))
+    FailedBuilds& failures = FailedBuilds::Instance();
+    if (sqlite3_db_readonly(db, "main") != 0 || !IdIsRowId(db) || failures.Recent(file))
         return false;
-    const bool built = BuildInTransaction(db);
-    Failures().Record(file, built);
+    const bool built = BuildWithoutWaiting(db);
+    failures.Record(file, built);
     return built;
-}
-
-void SetRetryInterval(std::chrono::milliseconds interval) {
-    Failures().SetRetryInterval(interval);
 }
 
 } // namespace SearchTable

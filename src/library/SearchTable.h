@@ -1,7 +1,5 @@
 #pragma once
 
-#include <chrono>
-
 struct sqlite3;
 
 // FileInfoSearch: per FileInfo row, the joined tag columns and the path, so
@@ -15,11 +13,7 @@ namespace SearchTable {
 // (read only, busy, or a FileInfo whose nId is not its row id); the search
 // then scans FileInfo itself. A build never waits for another connection's
 // lock, and after one fails no search in this process tries that file again
-// for the retry interval.
+// for a while (FailedBuilds.h).
 bool Ensure(sqlite3* db);
-
-inline constexpr std::chrono::milliseconds kDefaultRetryInterval = std::chrono::minutes(1);
-// For tests: how long a failed build keeps the next ones away.
-void SetRetryInterval(std::chrono::milliseconds interval);
 
 } // namespace SearchTable

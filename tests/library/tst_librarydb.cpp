@@ -1,11 +1,11 @@
 #include "CLibraryDb.h"
 #include "CodePage.h"
+#include "FailedBuilds.h"
 #include "LibraryFixture.h"
 #include "LibrarySql.h"
 #include "LikeMatcher.h"
 #include "LocalPath.h"
 #include "LocalSearch.h"
-#include "SearchTable.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -117,9 +117,11 @@ Connection HoldForeign(const QString& path, const char* sql) {
 class RetryInterval {
 public:
     explicit RetryInterval(std::chrono::milliseconds interval) {
-        SearchTable::SetRetryInterval(interval);
+        FailedBuilds::Instance().SetRetryInterval(interval);
     }
-    ~RetryInterval() { SearchTable::SetRetryInterval(SearchTable::kDefaultRetryInterval); }
+    ~RetryInterval() {
+        FailedBuilds::Instance().SetRetryInterval(FailedBuilds::kDefaultRetryInterval);
+    }
     RetryInterval(const RetryInterval&) = delete;
     RetryInterval& operator=(const RetryInterval&) = delete;
 };
