@@ -139,6 +139,10 @@ int main(int argc, char** argv) {
     FillLibrary(searchDb, rows);
     LibraryListModel list;
     list.SetDatabasePath(searchDb);
+    // The first search over a file without the search table builds it.
+    double firstCpu = 0;
+    const double first =
+        Milliseconds([&] { LocalSearch::SearchLibrary(list, "曲 4242 "); }, 1, &firstCpu);
     double fewCpu = 0, manyCpu = 0, allCpu = 0, asciiCpu = 0;
     const double few =
         Milliseconds([&] { LocalSearch::SearchLibrary(list, "曲 4242 "); }, 10, &fewCpu);
@@ -152,6 +156,8 @@ int main(int argc, char** argv) {
     const double all = Milliseconds([&] { LocalSearch::SearchLibrary(list, "Love"); }, 5, &allCpu);
     const int allRows = list.rowCount();
     const double sorted = Milliseconds([&] { list.sort(ColArtist, Qt::AscendingOrder); }, 3);
+    std::printf("first search, building the search table: %.1f ms (CPU %.1f ms)\n", first,
+                firstCpu);
     std::printf("local search over %d rows to the list's model (goal < 100 ms):\n", rows);
     const auto line = [](const char* keyword, int hits, double wall, double cpu) {
         std::printf("  %-12s %6d hits: %6.1f ms (CPU %.1f ms)\n", keyword, hits, wall, cpu);

@@ -77,7 +77,9 @@ int CommandLineLibrary::Find(const QString& keyword) {
         QStringList fields;
         for (int column = ColTitle; column < kLibraryColumnCount; ++column)
             fields << OneLine(LibraryListModel::CellText(info, column));
-        std::fprintf(m_out, "%s\n", qPrintable(fields.join('\t')));
+        // By length: a NUL inside a stored text must not end the line.
+        const QByteArray line = fields.join('\t').toLocal8Bit() + '\n';
+        std::fwrite(line.constData(), 1, size_t(line.size()), m_out);
     }
     return kAllRead;
 }

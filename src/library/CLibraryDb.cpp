@@ -2,7 +2,9 @@
 
 #include "LibrarySql.h"
 #include "LocalPath.h"
+#include "RowReader.h"
 #include "SearchFunction.h"
+#include "SearchTable.h"
 
 #include <sqlite3.h>
 
@@ -10,7 +12,6 @@
 #include <tuple>
 
 namespace {
-constexpr int kFileInfoColumns = 13;
 constexpr int kBusyTimeoutMs = 3000;
 
 constexpr char kUpdateRow[] =
@@ -71,29 +72,6 @@ Statement Prepare(sqlite3* db, const char* sql, const QVariantList& params) {
     return Bind(raw, params) ? std::move(statement) : nullptr;
 }
 
-QString Text(sqlite3_stmt* statement, int column) {
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return LocalPath::fromBytes(QByteArrayView(bytes, sqlite3_column_bytes(statement, column)));
-}
-
-FileInfoRow ReadRow(sqlite3_stmt* statement) {
-    FileInfoRow row;
-    row.nId = sqlite3_column_int(statement, 0);
-    row.nClassId = sqlite3_column_int(statement, 1);
-    row.nIndex = sqlite3_column_int(statement, 2);
-    row.chExt = Text(statement, 3);
-    row.chTitle = Text(statement, 4);
-    row.chArtist = Text(statement, 5);
-    row.chAlbum = Text(statement, 6);
-    row.TimeLength = sqlite3_column_int(statement, 7);
-    row.chYear = Text(statement, 8);
-    row.chGenre = Text(statement, 9);
-    row.nBitRate = sqlite3_column_int(statement, 10);
-    row.nDataSize = sqlite3_column_int(statement, 11);
-    row.chPath = Text(statement, 12);
-    return row;
-}
-
 // The row's columns in table order, for binding.
 auto Values(const FileInfoRow& row) {
     return std::tie(row.nId, row.nClassId, row.nIndex, row.chExt, row.chTitle, row.chArtist,
@@ -151,11 +129,12 @@ template <typename... Values> bool CLibraryDb::Execute(const char* sql, const Va
 
 bool CLibraryDb::ReadRows(const char* sql, const QVariantList& params) {
     Statement statement = Prepare(m_db, sql, params);
-    if (!statement || sqlite3_column_count(statement.get()) < kFileInfoColumns)
+    if (!statement || sqlite3_column_count(statement.get()) < RowReader::kColumns)
         return false;
+    RowReader reader(statement.get());
     int rc = SQLITE_OK;
     while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW)
-        m_rows.push_back(ReadRow(statement.get()));
+        m_rows.push_back(reader.Read());
     return rc == SQLITE_DONE;
 }
 
@@ -163,6 +142,17 @@ bool CLibraryDb::OpenQuery(const QString& dbPath, const char* sql, const QVarian
     if (!Open(dbPath))
         return false;
     if (!ReadRows(sql && *sql ? sql : LibrarySql::kAllRows, params)) {
+        CloseQuery();
+        return false;
+    }
+    return true;
+}
+
+bool CLibraryDb::OpenSearch(const QString& dbPath, const QVariantList& params) {
+    if (!Open(dbPath))
+        return false;
+    const char* sql = SearchTable::Ensure(m_db) ? LibrarySql::kSearchTable : LibrarySql::kSearch;
+    if (!ReadRows(sql, params)) {
         CloseQuery();
         return false;
     }

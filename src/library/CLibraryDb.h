@@ -28,6 +28,9 @@ public:
     // params bound to its '?' in order. False when the file or the
     // statement fails.
     bool OpenQuery(const QString& dbPath, const char* sql, const QVariantList& params = {});
+    // The rows of LibrarySql::kSearch for params, read through the search
+    // table (SearchTable.h) wherever the file can hold it.
+    bool OpenSearch(const QString& dbPath, const QVariantList& params);
     bool NextRow();
     bool LastRow();
     void RestartRows();

@@ -273,9 +273,13 @@ void LibraryListModel::ClearRows() {
 }
 
 void LibraryListModel::ShowQuery(const char* sql, const QVariantList& params) {
+    ShowRows([&](CLibraryDb& db) { return db.OpenQuery(m_dbPath, sql, params); });
+}
+
+void LibraryListModel::ShowRows(const std::function<bool(CLibraryDb&)>& open) {
     ClearRows();
     CLibraryDb db;
-    if (db.OpenQuery(m_dbPath, sql, params))
+    if (open(db))
         AppendRows(db.Rows());
 }
 

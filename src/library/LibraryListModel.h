@@ -6,7 +6,10 @@
 
 #include <QAbstractTableModel>
 
+#include <functional>
 #include <vector>
+
+class CLibraryDb;
 
 // The rows of the library list 1033 (and of the play list 1034): one
 // MediaFileInfo per row, ten columns. The link commands change the database
@@ -50,6 +53,9 @@ public:
     void ClearRows();
     // Replaces the rows by those of a statement (LibrarySql) with its values.
     void ShowQuery(const char* sql, const QVariantList& params);
+    // Replaces the rows by those open reads into a fresh CLibraryDb; none
+    // when it fails.
+    void ShowRows(const std::function<bool(CLibraryDb&)>& open);
 
     // A bulk operation runs: tree selections and local search leave the list alone.
     bool IsBusy() const { return m_bBusy; }

@@ -27,6 +27,11 @@ inline constexpr char kGenreIndex[] = "SELECT * FROM FileInfo WHERE chGenre LIKE
 inline constexpr char kSearch[] =
     "SELECT * FROM FileInfo WHERE "
     "melodex_search(?, ?, chTitle, chArtist, chAlbum, chYear, chGenre, chPath)";
+// kSearch's rows, in the same order, through the table SearchTable keeps.
+// CROSS JOIN keeps the search table outside, so FileInfo is read for hits only.
+inline constexpr char kSearchTable[] =
+    "SELECT FileInfo.* FROM FileInfoSearch CROSS JOIN FileInfo ON FileInfo.nId = "
+    "FileInfoSearch.nId WHERE melodex_search(?, ?, FileInfoSearch.chTags, FileInfoSearch.chPath)";
 inline constexpr char kTree[] = " \tSELECT \t\tnId, \t\tnSize, \t\tchData  \t\tFROM ItemDir";
 
 } // namespace LibrarySql

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 
@@ -83,6 +84,12 @@ bool IsCleanUtf8(std::string_view text) {
             ++i;
             continue;
         }
+        // Most Chinese characters: these lead bytes take any two continuation bytes.
+        if (b >= 0xE1 && b <= 0xEC && i + 2 < n && IsContinuation(s[i + 1]) &&
+            IsContinuation(s[i + 2])) {
+            i += 3;
+            continue;
+        }
         size_t length = 0;
         unsigned char low = 0x80, high = 0xBF;
         if (b >= 0xC2 && b <= 0xDF) {
@@ -108,6 +115,64 @@ bool IsCleanUtf8(std::string_view text) {
         i += length;
     }
     return true;
+}
+
+// ASCII capitals to small letters, eight bytes at a time: a search reads
+// every row's text, and a byte loop over them costs more than the search.
+void FoldAsciiInto(std::string_view text, char* out) {
+    constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+    const char* in = text.data();
+    const size_t n = text.size();
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, in + i, 8);
+        const uint64_t low = word & ~kHighBits;
+        // Bit 7 of each byte: at least 'A', above 'Z', and an ASCII byte.
+        const uint64_t atLeastA = low + 0x3F3F3F3F3F3F3F3FULL;
+        const uint64_t aboveZ = low + 0x2525252525252525ULL;
+        const uint64_t capital = (atLeastA ^ aboveZ) & ~word & kHighBits;
+        word |= capital >> 2;
+        std::memcpy(out + i, &word, 8);
+    }
+    for (; i < n; ++i)
+        out[i] = FoldAscii(in[i]);
+}
+
+// The needle's byte that memchr seeks: Chinese texts repeat their lead
+// bytes, and paths their slashes and dots; a continuation byte, then a
+// letter or digit, comes up least.
+size_t AnchorOf(std::string_view needle) {
+    size_t best = 0;
+    int bestRank = 3;
+    for (size_t i = 0; i < needle.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(needle[i]);
+        const int rank = IsContinuation(byte) ? 1 : std::isalnum(byte) ? 2 : 3;
+        if (rank < bestRank) {
+            best = i;
+            bestRank = rank;
+        }
+    }
+    return best;
+}
+
+bool Contains(std::string_view text, std::string_view needle, size_t anchor) {
+    if (needle.empty())
+        return true;
+    if (text.size() < needle.size())
+        return false;
+    const char* from = text.data() + anchor;
+    const char* const end = text.data() + (text.size() - (needle.size() - 1 - anchor));
+    while (from < end) {
+        const auto* at =
+            static_cast<const char*>(std::memchr(from, needle[anchor], size_t(end - from)));
+        if (!at)
+            return false;
+        if (std::memcmp(at - anchor, needle.data(), needle.size()) == 0)
+            return true;
+        from = at + 1;
+    }
+    return false;
 }
 
 std::string_view UpToZero(std::string_view text) {
@@ -139,24 +204,28 @@ LikeMatcher::LikeMatcher(std::string_view keyword) {
             AppendUtf8(m_needle, c < 0x80 ? char32_t(FoldAscii(char(c))) : c);
         m_foldText = m_foldText || IsAsciiLetter(c);
     }
+    m_anchor = AnchorOf(m_needle);
     m_path = Path::ByteSearch;
 }
 
-bool LikeMatcher::Matches(std::string_view text) {
+bool LikeMatcher::Matches(std::string_view text, bool knownClean) {
+    m_lastTextClean = false;
     text = UpToZero(text);
     if (m_path == Path::SqliteOnly)
         return SqliteMatches(text);
     // An ASCII keyword is found byte by byte in any text, as SQLite finds it.
-    if (!m_asciiNeedle && !IsCleanUtf8(text))
-        return SqliteMatches(text);
+    if (!m_asciiNeedle) {
+        if (!knownClean && !IsCleanUtf8(text))
+            return SqliteMatches(text);
+        m_lastTextClean = true;
+    }
     if (m_neverInUtf8)
         return false;
     if (!m_foldText)
-        return text.find(m_needle) != std::string_view::npos;
+        return Contains(text, m_needle, m_anchor);
     m_folded.resize(text.size());
-    for (size_t i = 0; i < text.size(); ++i)
-        m_folded[i] = FoldAscii(text[i]);
-    return std::string_view(m_folded).find(m_needle) != std::string_view::npos;
+    FoldAsciiInto(text, m_folded.data());
+    return Contains(m_folded, m_needle, m_anchor);
 }
 
 bool LikeMatcher::SqliteMatches(std::string_view text) {

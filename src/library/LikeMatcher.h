@@ -13,7 +13,11 @@ class LikeMatcher {
 public:
     explicit LikeMatcher(std::string_view keyword);
 
-    bool Matches(std::string_view text);
+    // knownClean: the caller has seen that text, up to its first zero byte,
+    // is valid UTF-8 that SQLite reads as it is (as LastTextClean tells).
+    bool Matches(std::string_view text, bool knownClean = false);
+    // The last text Matches was given proved such UTF-8 (false: not looked at).
+    bool LastTextClean() const { return m_lastTextClean; }
     // The length SQLite compares with its LIKE pattern limit.
     size_t PatternBytes() const { return m_patternBytes; }
 
@@ -23,6 +27,7 @@ private:
 
     std::string m_pattern; // '%' + keyword + '%', as SQLite reads it
     std::string m_needle;  // the keyword's characters in UTF-8, ASCII folded
+    size_t m_anchor = 0;   // the needle's byte a text search seeks first
     Path m_path = Path::SqliteOnly;
     bool m_asciiNeedle = false;
     // Only a keyword with ASCII letters needs the text's letters folded.
@@ -30,6 +35,7 @@ private:
     // The keyword reads as characters no valid UTF-8 text holds.
     bool m_neverInUtf8 = false;
     size_t m_patternBytes = 0;
+    bool m_lastTextClean = false;
     std::string m_folded;
     std::string m_terminated;
 };

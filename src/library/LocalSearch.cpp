@@ -3,7 +3,6 @@
 #include "CLibraryDb.h"
 #include "CodePage.h"
 #include "LibraryListModel.h"
-#include "LibrarySql.h"
 #include "LocalPath.h"
 
 namespace LocalSearch {
@@ -18,7 +17,7 @@ QVariantList SearchParams(const QString& keyword) {
 
 std::vector<FileInfoRow> Find(const QString& dbPath, const QString& keyword) {
     CLibraryDb db;
-    if (!db.OpenQuery(dbPath, LibrarySql::kSearch, SearchParams(keyword)))
+    if (!db.OpenSearch(dbPath, SearchParams(keyword)))
         return {};
     return db.Rows();
 }
@@ -26,7 +25,8 @@ std::vector<FileInfoRow> Find(const QString& dbPath, const QString& keyword) {
 void SearchLibrary(LibraryListModel& list, const QString& keyword) {
     if (list.IsBusy() || keyword.isEmpty())
         return;
-    list.ShowQuery(LibrarySql::kSearch, SearchParams(keyword));
+    list.ShowRows(
+        [&](CLibraryDb& db) { return db.OpenSearch(list.DatabasePath(), SearchParams(keyword)); });
 }
 
 } // namespace LocalSearch

@@ -278,16 +278,19 @@ void TestProgram::importAndFindFromTheCommandLine() {
     QCOMPARE(fields.first(), "月光小夜曲");
     QCOMPARE(fields[1], "林晓风");
     QCOMPARE(fields.last(), samples + "/moonlight.mp3");
-    // A line break inside a text does not break the row.
+    // A line break or a NUL inside a text does not break the row.
     sqlite3* db = nullptr;
     QCOMPARE(sqlite3_open(m_dir->filePath("FileInfo.fif").toUtf8().constData(), &db), SQLITE_OK);
-    QCOMPARE(sqlite3_exec(db, "UPDATE FileInfo SET chArtist='林晓风\r\n\t乐队'", nullptr, nullptr,
-                          nullptr),
+    QCOMPARE(sqlite3_exec(db, "UPDATE FileInfo SET chArtist='林晓风\r\n\t乐' || char(0) || '队'",
+                          nullptr, nullptr, nullptr),
              SQLITE_OK);
     sqlite3_close(db);
     QCOMPARE(run({"--find", "月光"}, output), 0);
     QCOMPARE(output.size(), 1);
-    QCOMPARE(output.first().split('\t').value(1), "林晓风   乐队");
+    const QStringList changed = output.first().split('\t');
+    QCOMPARE(changed.size(), 9);
+    QCOMPARE(changed[1], QStringLiteral("林晓风   乐") + QChar(0) + QStringLiteral("队"));
+    QCOMPARE(changed.last(), samples + "/moonlight.mp3");
     QCOMPARE(run({"--find", "nothing-like-this"}, output), 0);
     QVERIFY(output.isEmpty());
 }
