@@ -3,8 +3,21 @@
 #include "CLibraryDb.h"
 
 #include <QFile>
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariantList>
+
+// The ids of the rows a statement reads from the library at path, in order;
+// none when it cannot be opened.
+inline QList<int> QueryIds(const QString& path, const char* sql, const QVariantList& params = {}) {
+    CLibraryDb db;
+    QList<int> ids;
+    if (db.OpenQuery(path, sql, params))
+        for (const FileInfoRow& row : db.Rows())
+            ids.append(row.nId);
+    return ids;
+}
 
 // A fresh library database made from the template, in a temporary folder.
 class LibraryFixture {
@@ -33,12 +46,7 @@ public:
     }
 
     QList<int> Ids(const char* sql, const QVariantList& params = {}) const {
-        CLibraryDb db;
-        QList<int> ids;
-        if (db.OpenQuery(m_path, sql, params))
-            for (const FileInfoRow& row : db.Rows())
-                ids.append(row.nId);
-        return ids;
+        return QueryIds(m_path, sql, params);
     }
 
 private:

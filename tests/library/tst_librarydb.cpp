@@ -55,15 +55,6 @@ QVariantList SearchParams(const QString& keyword) {
     return {keyword, LocalPath::fromBytes(CodePage::fromUnicode(keyword))};
 }
 
-QList<int> QueryIds(const QString& path, const char* sql, const QVariantList& params) {
-    CLibraryDb db;
-    QList<int> ids;
-    if (db.OpenQuery(path, sql, params))
-        for (const FileInfoRow& row : db.Rows())
-            ids.append(row.nId);
-    return ids;
-}
-
 QList<int> FoundIds(const QString& path, const QString& keyword) {
     QList<int> ids;
     for (const FileInfoRow& row : LocalSearch::Find(path, keyword))
